@@ -1,0 +1,47 @@
+#pragma once
+
+#include <cstdint>
+
+// Runs on the audio thread: finds sign changes of the selected channel with a
+// small hysteresis and emits, per transition, the number of samples since the
+// previous one (1 to 101) as one byte. After 100 samples without a transition
+// one byte 101 marks silence, once until the next transition.
+//
+// Per sample: one increment and at most two comparisons. The sink is called
+// once per transition and must not allocate or lock.
+class TransitionDetector {
+public:
+    using ByteSink = void (*)(void *context, uint8_t interval);
+    // Called once per buffer before any sample is looked at; false skips the buffer.
+    using BufferCheck = bool (*)();
+
+    static constexpr float kUpperThreshold = 0.0001f;
+    static constexpr float kLowerThreshold = -0.0001f;
+    static constexpr int32_t kSilenceLimit = 100;
+
+    TransitionDetector(int32_t side, ByteSink sink, void *context, BufferCheck check = nullptr);
+
+    // A sink writing each byte to a file descriptor with a blocking write;
+    // the context is a pointer to the descriptor.
+    static void writeToDescriptor(void *fdPointer, uint8_t interval);
+
+    // One buffer of interleaved samples: sampleCount samples in total,
+    // stride channels per frame. Returns 0.
+    int processBuffer(uint32_t sampleCount, uint32_t stride, const float *samples);
+
+    // The capture callback: hands the buffer to the installed detector.
+    static void install(TransitionDetector *detector);
+    static int processSamples(uint32_t sampleCount, uint32_t stride, const float *samples);
+
+private:
+    void emit(int32_t count) { sink_(context_, static_cast<uint8_t>(count & 0xff)); }
+
+    int32_t side_;
+    ByteSink sink_;
+    void *context_;
+    BufferCheck check_;
+
+    int32_t polarity_ = 0;
+    int32_t samplesSinceTransition_ = 0;
+    int32_t silent_ = 0;
+};
