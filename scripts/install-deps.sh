@@ -9,6 +9,8 @@ packages=(
   qt6-base-dev qt6-tools-dev libqt6opengl6-dev qt6-base-dev-tools qt6-qpa-plugins
   libpipewire-0.3-dev libspa-0.2-dev libltc-dev libsndfile1-dev
   libgtest-dev libgmock-dev libbenchmark-dev
+  # global hot keys and typing (xcb key grabs, XTest, keysym lookup)
+  libxcb1-dev libxcb-xtest0-dev libxcb-keysyms1-dev
   # run and test
   pipewire pipewire-bin wireplumber dbus-daemon
   xvfb xauth xdotool xclip imagemagick fonts-dejavu-core sox

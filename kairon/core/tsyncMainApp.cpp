@@ -7,6 +7,7 @@
 #include "kairon/windows/preferenceController.h"
 #include "platform/Bundle.h"
 #include "platform/InterfaceLoader.h"
+#include "platform/hotkeys/GlobalHotKeys.h"
 
 #include <QAction>
 #include <algorithm>
@@ -26,10 +27,18 @@ tsyncMainApp::tsyncMainApp(int &argc, char **argv)
     : QApplication(setUpClass(argc), argv)
 {
     initalizer();
+    // A press of a registered global hot key arrives as a system-defined
+    // event, on the main thread, before its normal handling.
+    platform::GlobalHotKeys::shared().setPressHandler([this](uint32_t hotKey) {
+        SystemDefinedEvent event(SystemDefinedEvent::kSystemDefined,
+                                 SystemDefinedEvent::kHotKeyPressed, hotKey);
+        dispatchSystemEvent(event);
+    });
 }
 
 tsyncMainApp::~tsyncMainApp()
 {
+    platform::GlobalHotKeys::shared().setPressHandler(nullptr);
     // The controller's timers and the windows go while the application object still exists.
     controller_.reset();
     activeClocks_.reset();
