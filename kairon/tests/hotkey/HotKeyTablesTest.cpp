@@ -67,16 +67,16 @@ struct KeyRow
 };
 
 const KeyRow kUsLayout[] = {
-    { 0, 'a', 'A' },   { 1, 's', 'S' },   { 2, 'd', 'D' },  { 3, 'f', 'F' },   { 4, 'h', 'H' },
-    { 5, 'g', 'G' },   { 6, 'z', 'Z' },   { 7, 'x', 'X' },  { 8, 'c', 'C' },   { 9, 'v', 'V' },
-    { 11, 'b', 'B' },  { 12, 'q', 'Q' },  { 13, 'w', 'W' }, { 14, 'e', 'E' },  { 15, 'r', 'R' },
-    { 16, 'y', 'Y' },  { 17, 't', 'T' },  { 18, '1', '!' }, { 19, '2', '@' },  { 20, '3', '#' },
-    { 21, '4', '$' },  { 22, '6', '^' },  { 23, '5', '%' }, { 24, '=', '+' },  { 25, '9', '(' },
-    { 26, '7', '&' },  { 27, '-', '_' },  { 28, '8', '*' }, { 29, '0', ')' },  { 30, ']', '}' },
-    { 31, 'o', 'O' },  { 32, 'u', 'U' },  { 33, '[', '{' }, { 34, 'i', 'I' },  { 35, 'p', 'P' },
-    { 36, '\n', '\r' }, { 37, 'l', 'L' }, { 38, 'j', 'J' }, { 39, '\'', '"' }, { 40, 'k', 'K' },
-    { 41, ';', ':' },  { 42, '\\', '|' }, { 43, ',', '<' }, { 44, '/', '?' },  { 45, 'n', 'N' },
-    { 46, 'm', 'M' },  { 47, '.', '>' },  { 48, '\t', '\a' }, { 49, ' ', 0 },  { 50, '`', '~' },
+    { 0, 'a', 'A' },    { 1, 's', 'S' },   { 2, 'd', 'D' },    { 3, 'f', 'F' },   { 4, 'h', 'H' },
+    { 5, 'g', 'G' },    { 6, 'z', 'Z' },   { 7, 'x', 'X' },    { 8, 'c', 'C' },   { 9, 'v', 'V' },
+    { 11, 'b', 'B' },   { 12, 'q', 'Q' },  { 13, 'w', 'W' },   { 14, 'e', 'E' },  { 15, 'r', 'R' },
+    { 16, 'y', 'Y' },   { 17, 't', 'T' },  { 18, '1', '!' },   { 19, '2', '@' },  { 20, '3', '#' },
+    { 21, '4', '$' },   { 22, '6', '^' },  { 23, '5', '%' },   { 24, '=', '+' },  { 25, '9', '(' },
+    { 26, '7', '&' },   { 27, '-', '_' },  { 28, '8', '*' },   { 29, '0', ')' },  { 30, ']', '}' },
+    { 31, 'o', 'O' },   { 32, 'u', 'U' },  { 33, '[', '{' },   { 34, 'i', 'I' },  { 35, 'p', 'P' },
+    { 36, '\n', '\r' }, { 37, 'l', 'L' },  { 38, 'j', 'J' },   { 39, '\'', '"' }, { 40, 'k', 'K' },
+    { 41, ';', ':' },   { 42, '\\', '|' }, { 43, ',', '<' },   { 44, '/', '?' },  { 45, 'n', 'N' },
+    { 46, 'm', 'M' },   { 47, '.', '>' },  { 48, '\t', '\a' }, { 49, ' ', 0 },    { 50, '`', '~' },
 };
 
 TEST(HotKeyKeyTable, EveryRowBothWays)
@@ -123,8 +123,9 @@ TEST(HotKeyKeyTable, EveryOtherCharacterIsAPlainSpace)
 TEST(HotKeyKeyTable, EveryKeyHasItsXKeysym)
 {
     for (const KeyRow &row : kUsLayout) {
-        const uint32_t expected = row.plain == '\n' ? 0xff0d : row.plain == '\t' ? 0xff09
-                                                                                   : uint32_t(row.plain);
+        const uint32_t expected = row.plain == '\n' ? 0xff0d
+            : row.plain == '\t'                     ? 0xff09
+                                                    : uint32_t(row.plain);
         EXPECT_EQ(platform::keysymForVirtualKeyCode(row.code), expected) << "key " << row.code;
     }
     EXPECT_EQ(platform::keysymForVirtualKeyCode(platform::kVirtualKeyShift), 0xffe1u); // Shift_L
@@ -201,8 +202,8 @@ TEST_F(HotKeyTest, KeysOfTheDefaultFormat)
     setTime(1, 2, 3, 4, 30, false);
     using K = platform::TypedKey;
     const std::vector<K> expected = {
-        { 36, false }, { 29, false }, { 18, false }, { 41, true }, { 29, false }, { 19, false },
-        { 41, true },  { 29, false }, { 20, false }, { 48, true },
+        { 36, false }, { 29, false }, { 18, false }, { 41, true },  { 29, false },
+        { 19, false }, { 41, true },  { 29, false }, { 20, false }, { 48, true },
     };
     EXPECT_EQ(HotKeyController::keysForText(typist->getFormattedTime()), expected);
     // Beyond ASCII: one space per character.
@@ -235,8 +236,7 @@ TEST_F(HotKeyTest, OffsetCarriesAtTheTimesOwnRate)
         { "30: seconds into a minute", 30, false, 12, 34, 56, 7, true, 0, 0, 4, 0, "12:35:00:07" },
         { "30: all four fields", 30, false, 1, 2, 3, 4, true, 1, 1, 1, 1, "02:03:04:05" },
         { "30: all four back", 30, false, 1, 2, 3, 4, false, 1, 2, 3, 5, "23:59:59:29" },
-        { "30df: into a dropping minute", 30, true, 0, 0, 59, 29, true, 0, 0, 0, 1,
-          "00:01:00:02" },
+        { "30df: into a dropping minute", 30, true, 0, 0, 59, 29, true, 0, 0, 0, 1, "00:01:00:02" },
         { "30df: back out of it", 30, true, 0, 1, 0, 2, false, 0, 0, 0, 1, "00:00:59:29" },
         { "30df: into a tenth minute", 30, true, 0, 9, 59, 29, true, 0, 0, 0, 1, "00:10:00:00" },
         { "30df: a whole hour", 30, true, 0, 30, 0, 0, true, 1, 0, 0, 0, "01:30:00:00" },
