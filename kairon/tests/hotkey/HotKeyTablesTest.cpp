@@ -274,6 +274,31 @@ TEST_F(HotKeyTest, StrokeSelectsTheKeyWhateverItsCase)
     }
 }
 
+// No X server (here: no GUI at all): said once, and nothing else breaks.
+TEST_F(HotKeyTest, WithoutAnXServerItSaysWhyOnce)
+{
+    setTime(1, 2, 3, 4, 30, false);
+    testing::internal::CaptureStderr();
+    set(hotkeyClockStartKVO, true);
+    set(hotkey_StrokeKVO, QStringLiteral("k"));
+    set(hotkeyClockStartKVO, false);
+    set(hotkeyClockStartKVO, true);
+    typist->printTime1();
+    typist->printTime1();
+    const std::string log = testing::internal::GetCapturedStderr();
+    set(hotkeyClockStartKVO, false);
+    auto count = [&log](const char *what) {
+        size_t n = 0;
+        for (size_t at = log.find(what); at != std::string::npos; at = log.find(what, at + 1))
+            ++n;
+        return n;
+    };
+    EXPECT_EQ(count("The global hot key cannot work: Kairon does not run on an X server"), 1u)
+        << log;
+    EXPECT_EQ(count("The hot key cannot type: Kairon does not run on an X server"), 1u) << log;
+    EXPECT_EQ(typist->hotKey1Ref(), 0u);
+}
+
 TEST_F(HotKeyTest, ModifiersAndOffsetFollowTheirSettings)
 {
     set(hotkey_appleKVO, true);

@@ -108,13 +108,13 @@ protected:
         set(hotkey_appleKVO, true);
         set(hotkey_altKVO, true);
         set(hotkey_formatKVO, QStringLiteral("<%H:%M:%S:%F>"));
-        typist = HotKeyController::init();
+        // One typist per process, as in Kairon: the application's listener
+        // list keeps every typist that ever started.
+        static const std::shared_ptr<HotKeyController> shared = HotKeyController::init();
+        typist = shared;
+        typist->observeValueForKeyPath(QString(), nullptr, {}, nullptr);
     }
-    void TearDown() override
-    {
-        set(hotkeyClockStartKVO, false);
-        typist.reset();
-    }
+    void TearDown() override { set(hotkeyClockStartKVO, false); }
 
     QTemporaryDir configHome;
     OtherClient other;
@@ -210,6 +210,8 @@ public:
                     ready_ = true;
                 else if (line.startsWith(QLatin1String("text ")))
                     text_ = line.mid(5);
+                else if (line.startsWith(QLatin1String("key ")))
+                    keys_ << line.mid(4);
             }
         });
         process_.start();
@@ -224,6 +226,7 @@ public:
         return QTest::qWaitFor([this] { return ready_; }, 10000);
     }
     const QString &text() const { return text_; }
+    const QStringList &keys() const { return keys_; }
     // Waits for the text, then a little longer for anything that follows it.
     QString settledText(const QString &expected)
     {
@@ -236,6 +239,7 @@ private:
     QProcess process_;
     bool ready_ = false;
     QString text_;
+    QStringList keys_;
 };
 
 int xdotool(const QStringList &arguments)
@@ -272,6 +276,35 @@ TEST_F(HotKeyX11Test, TypesOncePerPressAlsoAfterOffAndOn)
     EXPECT_EQ(target.settledText(once + once), once + once);
     xdotool(press);
     EXPECT_EQ(target.settledText(once + once + once), once + once + once);
+}
+
+// The default format: Return, the time without frames, Shift-Tab.
+TEST_F(HotKeyX11Test, TheDefaultFormatTypesReturnTimeAndShiftTab)
+{
+    set(hotkey_formatKVO, QStringLiteral("%n%H:%M:%S%t"));
+    typist->updateTime(TCMDTime::initWithHour(9, 8, 7, 6, 25, false), {}, QString(), 30, true,
+                       kStatusReliable);
+    set(hotkeyClockStartKVO, true);
+    TypingTarget target;
+    ASSERT_TRUE(target.waitReady());
+    ASSERT_EQ(xdotool({ QStringLiteral("search"), QStringLiteral("--sync"),
+                        QStringLiteral("--name"), QStringLiteral("^Kairon typing target$"),
+                        QStringLiteral("windowfocus"), QStringLiteral("--sync") }),
+              0);
+    xdotool({ QStringLiteral("key"), QStringLiteral("ctrl+alt+t") });
+    EXPECT_EQ(target.settledText(QStringLiteral("09:08:07")), QStringLiteral("09:08:07"));
+    const QStringList expected
+        = { QStringLiteral("Key_Return"), QStringLiteral("Key_0"), QStringLiteral("Key_9"),
+            QStringLiteral("Key_Colon"),  QStringLiteral("Key_0"), QStringLiteral("Key_8"),
+            QStringLiteral("Key_Colon"),  QStringLiteral("Key_0"), QStringLiteral("Key_7"),
+            QStringLiteral("Key_Backtab") };
+    // The target may also see the modifiers of the hot key itself.
+    QStringList typed = target.keys();
+    typed.removeIf([](const QString &key) {
+        return key == QLatin1String("Key_Control") || key == QLatin1String("Key_Alt")
+            || key == QLatin1String("Key_Shift");
+    });
+    EXPECT_EQ(typed, expected);
 }
 
 } // namespace

@@ -3,7 +3,8 @@
 # another process's focused line edit when xdotool presses its hot key, on a
 # virtual X server of its own: with modifiers, with them still held, with
 # NumLock on, held down (auto-repeat), as a bare key; a second Kairon finds
-# the combination taken, says so and runs on.
+# the combination taken, says so and runs on; without an X server Kairon
+# says why and runs on.
 # Usage: hotkey-under-xvfb.sh <build tree>
 set -uo pipefail
 build=${1:?usage: hotkey-under-xvfb.sh <build tree>}
@@ -137,4 +138,16 @@ clear_text
 xdotool key q
 expect_text "$expected" "a bare hot key"
 stop_kairon
+# No X server to grab on (offscreen stands in for Wayland without XWayland):
+# Kairon says why, once, and runs on.
+settings t 1 1 0
+"$build/bin/Kairon" -platform offscreen >"$work/offscreen.log" 2>&1 &
+offscreen=$!
+pids+=("$offscreen")
+sleep 2
+kill -0 "$offscreen" 2>/dev/null || fail "Kairon without an X server ended"
+said=$(grep -c 'The global hot key cannot work: Kairon does not run on an X server' "$work/offscreen.log")
+[ "$said" -eq 1 ] || fail "without an X server Kairon said why $said times"
+kill "$offscreen"; wait "$offscreen" 2>/dev/null
+echo "ok: without an X server Kairon says why once and runs on"
 echo "all hot-key typing checks passed"
