@@ -59,8 +59,9 @@ start_kairon() { # log name
   kairon_pid=$!
   pids+=("$kairon_pid")
   local wid
-  wid=$(timeout 30 xdotool search --sync --onlyvisible --pid "$kairon_pid" --name '^Kairon$' | head -1)
+  wid=$(timeout 30 xdotool search --all --sync --onlyvisible --pid "$kairon_pid" --name '^Kairon$' | head -1)
   [ -n "$wid" ] || fail "no Kairon window appeared"
+  kairon_wid=$wid
   # The first row of the table is Constant Time: selecting it makes it the active input.
   xdotool windowfocus --sync "$wid"
   xdotool key --clearmodifiers Right
@@ -129,6 +130,49 @@ sleep 1
 kill -0 "$second" 2>/dev/null || fail "the second Kairon ended"
 kill "$second"; wait "$second" 2>/dev/null
 echo "ok: a taken combination is reported and Kairon runs on"
+
+# Changing the key in the preference pane moves the grab: Ctrl+Alt+G types,
+# Ctrl+Alt+T no longer does.
+xdotool windowfocus --sync "$kairon_wid"
+xdotool key --clearmodifiers ctrl+comma
+prefs=$(timeout 10 xdotool search --all --sync --onlyvisible --pid "$kairon_pid" --name '^Preferences$' | head -1)
+[ -n "$prefs" ] || fail "no preferences window"
+xdotool windowfocus --sync "$prefs"
+sleep 0.3
+# The outline has the focus: type-ahead selects the Hotkey pane; the hot-key
+# field follows its on/off switch in the focus chain.
+xdotool type --delay 50 Hotkey
+sleep 0.3
+xdotool key Tab Tab
+sleep 0.2
+xdotool type g
+sleep 0.5
+grep -q "^hotKey_stroke=g$" "$XDG_CONFIG_HOME/Kairon/Kairon.conf" ||
+  fail "the pane did not store the new hot key: $(grep hotKey_stroke "$XDG_CONFIG_HOME/Kairon/Kairon.conf")"
+clear_text
+xdotool key ctrl+alt+t
+sleep 0.5
+xdotool key ctrl+alt+g
+expect_text "$expected" "the hot key moved with the pane to Ctrl+Alt+G"
+
+# The pane's on/off switch (just before the hot-key field): off stops the
+# typing, on again types once per press.
+toggle_typist() {
+  xdotool windowfocus --sync "$prefs"; sleep 0.2
+  xdotool key shift+Tab space Tab; sleep 0.3
+}
+toggle_typist
+grep -q '^useHotKeyPlugin=false$' "$XDG_CONFIG_HOME/Kairon/Kairon.conf" || fail "the pane did not switch the typist off"
+clear_text
+xdotool key ctrl+alt+g
+expect_text "" "switched off, the hot key types nothing"
+toggle_typist
+grep -q '^useHotKeyPlugin=true$' "$XDG_CONFIG_HOME/Kairon/Kairon.conf" || fail "the pane did not switch the typist on"
+focus_target
+xdotool key ctrl+alt+g
+expect_text "$expected" "switched on again, one press types once"
+xdotool key ctrl+alt+g
+expect_text "$expected$expected" "and the next press once more"
 stop_kairon
 
 # A bare key, no modifier.
