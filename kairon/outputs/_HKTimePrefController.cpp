@@ -45,13 +45,12 @@ void _HKTimePrefController::controlTextDidChange(QObject *)
     if (!hotkey_)
         return;
     const QString text = hotkey_->text();
-    if (text.size() > 1) {
-        // The last character, not the last UTF-16 unit.
-        const qsizetype last = text.at(text.size() - 1).isLowSurrogate() && text.size() > 2
-            ? text.size() - 2
-            : text.size() - 1;
+    // The last character, not the last UTF-16 unit.
+    qsizetype last = text.size() - 1;
+    if (last > 0 && text.at(last).isLowSurrogate() && text.at(last - 1).isHighSurrogate())
+        --last;
+    if (last > 0)
         hotkey_->setText(text.mid(last));
-    }
     endEditing(hotkey_);
 }
 

@@ -13,6 +13,7 @@
 
 #include <gtest/gtest.h>
 
+#include <QAbstractButton>
 #include <QCheckBox>
 #include <QLineEdit>
 #include <QProcess>
@@ -175,6 +176,21 @@ TEST_F(HotKeyX11Test, ThePaneMovesTheGrab)
     EXPECT_TRUE(other.heldInEveryLockState(kKeysymG, kCtrlAlt | XCB_MOD_MASK_SHIFT));
     EXPECT_FALSE(other.heldElsewhere(kKeysymG, kCtrlAlt));
     shift->click();
+
+    // Each character typed replaces the one before.
+    field->selectAll();
+    QTest::keyClicks(field, QStringLiteral("xyk"));
+    EXPECT_EQ(field->text(), QStringLiteral("k"));
+    EXPECT_EQ(defaults().stringValueForKeyPath(hotkey_StrokeKVO), QStringLiteral("k"));
+
+    // Apply commits an edited format.
+    QLineEdit *format = _HKTimePrefController::shared().format();
+    ASSERT_NE(format, nullptr);
+    format->setText(QStringLiteral("%H%M"));
+    auto *apply = pane->findChild<QAbstractButton *>(QStringLiteral("applyButton"));
+    ASSERT_NE(apply, nullptr);
+    apply->click();
+    EXPECT_EQ(typist->format(), QStringLiteral("%H%M"));
 }
 
 TEST_F(HotKeyX11Test, ACombinationAnotherClientHoldsIsReported)
