@@ -1,0 +1,116 @@
+#include "kairon/outputs/TrayTitleIconEngine.h"
+
+#include <QFont>
+#include <QFontMetricsF>
+#include <QPainter>
+#include <QPainterPath>
+#include <QPixmap>
+#include <QRegularExpression>
+
+namespace {
+
+QFont titleFont(qreal pixelSize)
+{
+    QFont font(QStringLiteral("DejaVu Sans Condensed"));
+    font.setStyleHint(QFont::SansSerif);
+    font.setBold(true);
+    font.setPixelSize(qMax(1, int(pixelSize)));
+    return font;
+}
+
+// The largest pixel size at which the lines fit the slot.
+qreal fittingPixelSize(const QStringList &lines, const QSizeF &slot)
+{
+    if (lines.isEmpty() || slot.isEmpty())
+        return 0;
+    const qreal probe = 100;
+    const QFontMetricsF metrics(titleFont(probe));
+    qreal widest = 0;
+    for (const QString &line : lines)
+        widest = qMax(widest, metrics.horizontalAdvance(line));
+    const qreal lineHeight = metrics.capHeight() * 1.25;
+    const qreal byWidth = widest > 0 ? slot.width() / widest * probe : probe;
+    const qreal byHeight = slot.height() / (lineHeight * lines.size()) * probe;
+    return qMin(byWidth, byHeight);
+}
+
+} // namespace
+
+TrayTitleIconEngine::TrayTitleIconEngine(QString title)
+    : title_(std::move(title))
+{
+}
+
+QStringList TrayTitleIconEngine::layoutFor(const QString &title, const QSizeF &slot)
+{
+    static const QRegularExpression timePattern(
+        QStringLiteral("^(\\d{2,}):(\\d{2}):(\\d{2})(?:\\.(\\d{2,}))?$"));
+    QList<QStringList> candidates { { title } };
+    const auto match = timePattern.match(title);
+    if (match.hasMatch()) {
+        const QString h = match.captured(1), m = match.captured(2), s = match.captured(3),
+                      f = match.captured(4);
+        const QString second = f.isEmpty() ? s : s + QLatin1Char('.') + f;
+        candidates.append({ h + QLatin1Char(':') + m, second });
+        if (!f.isEmpty())
+            candidates.append({ h + QLatin1Char(' ') + m, s + QLatin1Char(' ') + f });
+    } else if (title.size() > 3) {
+        const int half = int((title.size() + 1) / 2);
+        candidates.append({ title.left(half), title.mid(half) });
+    }
+    QStringList best = candidates.first();
+    qreal bestSize = fittingPixelSize(best, slot);
+    for (const QStringList &lines : candidates) {
+        const qreal size = fittingPixelSize(lines, slot);
+        if (size > bestSize + 0.01) {
+            best = lines;
+            bestSize = size;
+        }
+    }
+    return best;
+}
+
+void TrayTitleIconEngine::paint(QPainter *painter, const QRect &rect, QIcon::Mode, QIcon::State)
+{
+    const QStringList lines = layoutFor(title_, rect.size());
+    const qreal pixelSize = fittingPixelSize(lines, rect.size());
+    if (pixelSize < 1)
+        return;
+    const QFont font = titleFont(pixelSize);
+    const QFontMetricsF metrics(font);
+    const qreal lineHeight = rect.height() / qreal(lines.size());
+    QPainterPath glyphs;
+    for (int i = 0; i < lines.size(); ++i) {
+        const qreal width = metrics.horizontalAdvance(lines[i]);
+        const qreal x = rect.x() + (rect.width() - width) / 2;
+        // Digits have no descenders: centre the cap height in the line.
+        const qreal baseline = rect.y() + lineHeight * i + (lineHeight + metrics.capHeight()) / 2;
+        glyphs.addText(QPointF(x, baseline), font, lines[i]);
+    }
+    painter->save();
+    painter->setRenderHint(QPainter::Antialiasing);
+    painter->strokePath(glyphs,
+                        QPen(QColor(0, 0, 0, 200), qMax(1.0, pixelSize / 8), Qt::SolidLine,
+                             Qt::RoundCap, Qt::RoundJoin));
+    painter->fillPath(glyphs, Qt::white);
+    painter->restore();
+}
+
+QPixmap TrayTitleIconEngine::pixmap(const QSize &size, QIcon::Mode mode, QIcon::State state)
+{
+    QPixmap pixmap(size);
+    pixmap.fill(Qt::transparent);
+    QPainter painter(&pixmap);
+    paint(&painter, QRect(QPoint(), size), mode, state);
+    return pixmap;
+}
+
+QIconEngine *TrayTitleIconEngine::clone() const
+{
+    return new TrayTitleIconEngine(title_);
+}
+
+QList<QSize> TrayTitleIconEngine::availableSizes(QIcon::Mode, QIcon::State)
+{
+    return { QSize(16, 16), QSize(22, 22), QSize(24, 24), QSize(32, 32), QSize(48, 48) };
+}
