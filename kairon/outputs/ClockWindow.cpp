@@ -82,11 +82,13 @@ void ClockWindow::savePosition()
     userDefaults().setValueForKeyPath(QVariant(frameGeometry().topLeft()), positionKeyPath_);
 }
 
-void ClockWindow::restoreSavedPosition()
+void ClockWindow::restoreSavedPosition(QPoint fallback)
 {
+    if (QScreen *primary = QGuiApplication::primaryScreen())
+        fallback += primary->availableGeometry().topLeft();
     const QVariant saved = userDefaults().valueForKeyPath(positionKeyPath_);
     if (saved.typeId() != QMetaType::QPoint)
-        return;
+        return move(fallback);
     const QPoint topLeft = saved.toPoint();
     // Enough of the window to grab it again must lie on some screen.
     const QRect window(topLeft, size());
@@ -97,4 +99,5 @@ void ClockWindow::restoreSavedPosition()
             return;
         }
     }
+    move(fallback);
 }

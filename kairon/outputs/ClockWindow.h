@@ -21,8 +21,9 @@ public:
     static QPoint draggedTopLeft(QPointF cursor, QPointF anchor, const QRect &screen);
 
     // Moves the window to the position saved by an earlier drag, when that
-    // position is still on a screen (a monitor may have gone since).
-    void restoreSavedPosition();
+    // position is still on a screen (a monitor may have gone since), else to
+    // `fallback` from the top-left corner of the primary screen's free area.
+    void restoreSavedPosition(QPoint fallback);
     QString positionKeyPath() const { return positionKeyPath_; }
     QPointF initialLocation() const { return initialLocation_; }
 

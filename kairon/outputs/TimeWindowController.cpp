@@ -130,7 +130,7 @@ bool TimeWindowController::loadInterface()
         palette.setColor(QPalette::WindowText, Qt::white);
         field->setPalette(palette);
     }
-    windowArea_->restoreSavedPosition();
+    windowArea_->restoreSavedPosition(QPoint(24, 160));
     return true;
 }
 

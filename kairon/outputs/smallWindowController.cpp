@@ -74,7 +74,7 @@ bool smallWindowController::loadInterface()
     timeArea_ = time;
     offsetArea_ = offset;
     top.release();
-    windowArea_->restoreSavedPosition();
+    windowArea_->restoreSavedPosition(QPoint(24, 48));
     return true;
 }
 
