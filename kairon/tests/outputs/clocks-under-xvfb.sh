@@ -176,3 +176,11 @@ wait_main
 [ -z "$(xdotool search --onlyvisible --name '^Small Clock$' 2>/dev/null)" ] || fail "a small clock without its file"
 grep -q "Could not load smallClock.ui" "$log" || fail "the missing smallClock.ui was not logged"
 echo "a tree without smallClock.ui and TimeClock.ui alerted for both, then ran"
+kill "$kairon" 2>/dev/null
+wait "$kairon" 2>/dev/null
+
+# On a Wayland session Kairon runs through XWayland (here: the X server the
+# session's DISPLAY names) unless a platform was chosen.
+WAYLAND_DISPLAY=wayland-kairon-test XDG_SESSION_TYPE=wayland start_kairon
+wait_main
+echo "on a Wayland session Kairon opened its window on DISPLAY=$DISPLAY"
