@@ -3,7 +3,6 @@
 #include <QFont>
 #include <QFontMetricsF>
 #include <QPainter>
-#include <QPainterPath>
 #include <QPixmap>
 #include <QRegularExpression>
 
@@ -28,7 +27,7 @@ qreal fittingPixelSize(const QStringList &lines, const QSizeF &slot)
     qreal widest = 0;
     for (const QString &line : lines)
         widest = qMax(widest, metrics.horizontalAdvance(line));
-    const qreal lineHeight = metrics.capHeight() * 1.25;
+    const qreal lineHeight = metrics.capHeight() * 1.3;
     const qreal byWidth = widest > 0 ? slot.width() / widest * probe : probe;
     const qreal byHeight = slot.height() / (lineHeight * lines.size()) * probe;
     return qMin(byWidth, byHeight);
@@ -79,20 +78,24 @@ void TrayTitleIconEngine::paint(QPainter *painter, const QRect &rect, QIcon::Mod
     const QFont font = titleFont(pixelSize);
     const QFontMetricsF metrics(font);
     const qreal lineHeight = rect.height() / qreal(lines.size());
-    QPainterPath glyphs;
+    painter->save();
+    painter->setRenderHint(QPainter::Antialiasing);
+    // A dark badge of our own: the panel may be light or dark.
+    const qreal radius = qMin(rect.width(), rect.height()) / 6.0;
+    painter->setPen(Qt::NoPen);
+    painter->setBrush(QColor(20, 20, 20, 230));
+    painter->drawRoundedRect(QRectF(rect), radius, radius);
+    // Drawn as text, not as outlines, so the glyphs are hinted and crisp at
+    // the few pixels a tray slot has.
+    painter->setFont(font);
+    painter->setPen(Qt::white);
     for (int i = 0; i < lines.size(); ++i) {
         const qreal width = metrics.horizontalAdvance(lines[i]);
         const qreal x = rect.x() + (rect.width() - width) / 2;
         // Digits have no descenders: centre the cap height in the line.
         const qreal baseline = rect.y() + lineHeight * i + (lineHeight + metrics.capHeight()) / 2;
-        glyphs.addText(QPointF(x, baseline), font, lines[i]);
+        painter->drawText(QPointF(x, baseline), lines[i]);
     }
-    painter->save();
-    painter->setRenderHint(QPainter::Antialiasing);
-    painter->strokePath(glyphs,
-                        QPen(QColor(0, 0, 0, 200), qMax(1.0, pixelSize / 8), Qt::SolidLine,
-                             Qt::RoundCap, Qt::RoundJoin));
-    painter->fillPath(glyphs, Qt::white);
     painter->restore();
 }
 

@@ -8,8 +8,8 @@
 // for, so the title is readable on the panel and not only in a tooltip. A
 // time "HH:MM:SS.FF" is laid out in the arrangement that gives the largest
 // digits for the slot: one line in a wide slot, two lines ("HH:MM" over
-// "SS.FF") or a two-by-two grid of two-digit fields in a square one. Light
-// glyphs with a dark outline read on light and dark panels alike.
+// "SS.FF") or a two-by-two grid of two-digit fields in a square one. White
+// digits on a dark badge of their own read on light and dark panels alike.
 class TrayTitleIconEngine : public QIconEngine
 {
 public:

@@ -92,20 +92,16 @@ TEST(TrayTitleIcon, LaysTheTimeOutForTheSlotItGets)
 
 TEST(TrayTitleIcon, DrawsLegibleGlyphsIntoTheIcon)
 {
-    // Ink in both halves of a square slot: the title is drawn, not only told.
+    // Light digits in both halves of a square slot: the title is drawn, not only told.
     QIcon icon(new TrayTitleIconEngine(QStringLiteral("12:34:56.12")));
     const QImage image = icon.pixmap(QSize(22, 22)).toImage();
-    int top = 0, bottom = 0, light = 0;
+    int lightTop = 0, lightBottom = 0;
     for (int y = 0; y < image.height(); ++y)
         for (int x = 0; x < image.width(); ++x) {
             const QColor pixel = image.pixelColor(x, y);
-            if (pixel.alpha() > 128) {
-                (y < 11 ? top : bottom)++;
-                if (pixel.lightness() > 200)
-                    ++light;
-            }
+            if (pixel.alpha() > 128 && pixel.lightness() > 200)
+                (y < 11 ? lightTop : lightBottom)++;
         }
-    EXPECT_GT(top, 20);
-    EXPECT_GT(bottom, 20);
-    EXPECT_GT(light, 20);
+    EXPECT_GT(lightTop, 15);
+    EXPECT_GT(lightBottom, 15);
 }
