@@ -97,8 +97,11 @@ void MenuWindowController::removeItem()
 
 void MenuWindowController::setTitle(const QString &title)
 {
+    // The same text again (the active tick outpaces the frame rate) would
+    // only redraw the same icon.
+    const bool changed = title != title_ || title == kInitialTitle;
     title_ = title;
-    if (!statusItem_)
+    if (!statusItem_ || !changed)
         return;
     statusItem_->setToolTip(title);
     // QIcon owns its engine.

@@ -2,6 +2,7 @@
 
 #include <QFont>
 #include <QFontMetricsF>
+#include <QHash>
 #include <QPainter>
 #include <QPixmap>
 #include <QRegularExpression>
@@ -17,11 +18,31 @@ QFont titleFont(qreal pixelSize)
     return font;
 }
 
-// The largest pixel size at which the lines fit the slot.
+qreal measuredPixelSize(const QStringList &lines, const QSizeF &slot);
+
+// The largest pixel size at which the lines fit the slot. Digits share one
+// advance width, so every time of one shape fits alike: measured once per
+// shape and slot, not at every frame.
 qreal fittingPixelSize(const QStringList &lines, const QSizeF &slot)
 {
     if (lines.isEmpty() || slot.isEmpty())
         return 0;
+    QString shape = lines.join(QLatin1Char('\n'));
+    for (QChar &c : shape) {
+        if (c.isDigit())
+            c = QLatin1Char('0');
+    }
+    static thread_local QHash<QString, qreal> measured;
+    const QString key = shape + QStringLiteral("@%1x%2").arg(slot.width()).arg(slot.height());
+    if (auto it = measured.constFind(key); it != measured.constEnd())
+        return *it;
+    if (measured.size() > 64)
+        measured.clear();
+    return *measured.insert(key, measuredPixelSize(lines, slot));
+}
+
+qreal measuredPixelSize(const QStringList &lines, const QSizeF &slot)
+{
     const qreal probe = 100;
     const QFontMetricsF metrics(titleFont(probe));
     qreal widest = 0;
