@@ -64,6 +64,11 @@ const std::vector<ClockCase> &clockCases()
     return cases;
 }
 
+void PrintTo(const ClockCase &clock, std::ostream *os)
+{
+    *os << clock.name;
+}
+
 class ShowSettings : public ClocksTest, public testing::WithParamInterface<ClockCase>
 {
 };
