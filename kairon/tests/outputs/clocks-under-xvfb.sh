@@ -40,6 +40,15 @@ gone() { # window name: true once no visible window has that name
   return 1
 }
 position() { xdotool getwindowgeometry "$1" | sed -n 's/^ *Position: \([-0-9]*\),\([-0-9]*\).*/\1 \2/p'; }
+settled_position() { # window expected-x expected-y: its position once it got there (or after 5 s)
+  local px py
+  for _ in $(seq 50); do
+    read -r px py < <(position "$1")
+    [ "$px" = "$2" ] && [ "$py" = "$3" ] && break
+    sleep 0.1
+  done
+  echo "$px $py"
+}
 start_kairon() { # [tree]: starts Kairon, waits for its main window
   "${1:-$build}/bin/Kairon" >>"$log" 2>&1 &
   kairon=$!
@@ -49,9 +58,10 @@ wait_main() {
   main=$(window '^Kairon$' 30)
   [ -n "$main" ] || fail "no main window"
 }
-# Selects a pane in the preferences window by typing its name into the outline,
+# Selects a pane in the preferences window by typing the start of its name
+# into the outline (short: the outline forgets typed letters after a pause),
 # then toggles the pane's first check box from the keyboard.
-switch_on_in_preferences() { # pane name
+switch_on_in_preferences() { # start of the pane's name
   xdotool windowactivate --sync "$main" 2>/dev/null || xdotool windowfocus --sync "$main"
   xdotool key --clearmodifiers ctrl+comma
   prefs=$(window '^Preferences$' 10)
@@ -60,7 +70,7 @@ switch_on_in_preferences() { # pane name
   eval "$(xdotool getwindowgeometry --shell "$prefs")"
   xdotool mousemove --sync $((X + 40)) $((Y + 22)) click 1
   sleep 0.3
-  xdotool type --delay 60 "$1"
+  xdotool type --delay 30 "$1"
   sleep 0.3
   xdotool key --clearmodifiers Tab space
   sleep 0.5
@@ -76,7 +86,7 @@ start_kairon
 wait_main
 
 # Small clock: switched on in its pane, it appears.
-switch_on_in_preferences "Small Clock"
+switch_on_in_preferences Sm
 small=$(window '^Small Clock$')
 [ -n "$small" ] || fail "the small clock did not appear"
 read -r x y < <(position "$small")
@@ -86,8 +96,7 @@ echo "small clock at $x,$y"
 xdotool mousemove --sync $((x + 15)) $((y + 15)) mousedown 1
 for step in 1 2 3 4 5; do xdotool mousemove --sync $((x + 15 + step * 40)) $((y + 15 + step * 30)); sleep 0.05; done
 xdotool mouseup 1
-sleep 0.3
-read -r nx ny < <(position "$small")
+read -r nx ny < <(settled_position "$small" $((x + 200)) $((y + 150)))
 [ "$nx" -eq $((x + 200)) ] && [ "$ny" -eq $((y + 150)) ] ||
   fail "a drag by 200,150 moved the small clock from $x,$y to $nx,$ny"
 # Dragged up past the screen's top, its top edge stops there; sideways it follows.
@@ -95,14 +104,13 @@ xdotool mousemove --sync $((nx + 15)) $((ny + 15)) mousedown 1
 for step in 1 2 3 4 5; do xdotool mousemove --sync $((nx + 15 + step * 20)) $((ny + 15 - step * 80)); sleep 0.05; done
 xdotool mousemove --sync $((nx + 115)) 2
 xdotool mouseup 1
-sleep 0.3
-read -r tx ty < <(position "$small")
+read -r tx ty < <(settled_position "$small" $((nx + 100)) 0)
 [ "$ty" -eq 0 ] && [ "$tx" -eq $((nx + 100)) ] ||
   fail "dragged above the top the small clock went to $tx,$ty (expected $((nx + 100)),0)"
 echo "dragged to $nx,$ny, then pinned at the top at $tx,$ty"
 
 # Large clock: switched on, it appears; clicking it leaves the focus alone.
-switch_on_in_preferences "Large Clock"
+switch_on_in_preferences La
 large=$(window '^Large Clock$')
 [ -n "$large" ] || fail "the large clock did not appear"
 xdotool windowfocus --sync "$prefs"
@@ -115,7 +123,7 @@ after=$(xdotool getwindowfocus)
 echo "large clock at $lx,$ly; focus stayed on window $after"
 
 # Tray clock: switched on, trayer embeds one item.
-switch_on_in_preferences "Menubar Clock"
+switch_on_in_preferences Me
 tray_item() {
   for _ in $(seq 50); do
     local panel id
@@ -140,7 +148,7 @@ wait_main
 small=$(window '^Small Clock$')
 [ -n "$small" ] || fail "the small clock did not come back at the next launch"
 [ -n "$(window '^Large Clock$')" ] || fail "the large clock did not come back at the next launch"
-read -r rx ry < <(position "$small")
+read -r rx ry < <(settled_position "$small" "$tx" "$ty")
 [ "$rx" -eq "$tx" ] && [ "$ry" -eq "$ty" ] || fail "the small clock came back at $rx,$ry, not $tx,$ty"
 item=$(tray_item)
 [ -n "$item" ] || fail "the tray item did not come back at the next launch"
