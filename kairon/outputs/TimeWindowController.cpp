@@ -163,7 +163,7 @@ void TimeWindowController::updateTime(std::shared_ptr<const TCMDTime> time, Time
                                       const QString &name, int32_t offsetFraction, bool showFrames,
                                       StatusLevel status)
 {
-    if (!running_)
+    if (!running_ || !windowArea_)
         return;
     if (showColor_ && lastStatusColor_ != status) {
         setTitleColor(colorForStatus(status));

@@ -102,7 +102,7 @@ void smallWindowController::updateTime(std::shared_ptr<const TCMDTime> time, Tim
                                        const QString &name, int32_t offsetFraction, bool showFrames,
                                        StatusLevel)
 {
-    if (!running_)
+    if (!running_ || !windowArea_)
         return;
     timeArea_->setText(fancyTimeString(time, true));
     offsetArea_->setText(fancyOffsetString(offset, offsetFraction, showFrames));
