@@ -7,12 +7,13 @@
 # read, not a test: it asserts nothing.
 #
 # Usage: clocks_cpu_share.sh [BUILD_DIR] [SECONDS]   (defaults: $KAIRON_BUILD_DIR or build/, 30)
+# KAIRON_BENCH_EACH=1 also measures each clock on its own.
 set -euo pipefail
 
 root=$(cd "$(dirname "$0")/../.." && pwd)
 build=$(cd "${1:-${KAIRON_BUILD_DIR:-$root/build}}" && pwd)
 seconds=${2:-30}
-case "${1:-}" in -h|--help) sed -n '2,9p' "$0" | sed 's/^# \{0,1\}//'; exit 0 ;; esac
+case "${1:-}" in -h|--help) sed -n '2,11p' "$0" | sed 's/^# \{0,1\}//'; exit 0 ;; esac
 for program in "$build/bin/Kairon" "$build/bin/ltcsource"; do
   [ -x "$program" ] || { echo "clocks_cpu_share: $program is missing: build Kairon, LtcInput and ltcsource first" >&2; exit 1; }
 done
@@ -51,11 +52,11 @@ for _ in $(seq 300); do grep -q '^ltcsource: ready' "$dir/ltcsource.out" && brea
 ticks() { awk '{ print $14 + $15 }' "/proc/$1/stat"; } # utime + stime
 hz=$(getconf CLK_TCK)
 
-# measure <label> <clocks on: true|false>
+# measure <label> <small clock on> <large clock on> <tray clock on> (each true or false)
 measure() {
-  local config=$dir/config-$1
+  local config=$dir/config-${1// /-}
   mkdir -p "$config/Kairon"
-  printf '[General]\nclockShowClock=%s\nclockShowTimeClock=%s\nuseMenuClock=%s\n' "$2" "$2" "$2" \
+  printf '[General]\nclockShowClock=%s\nclockShowTimeClock=%s\nuseMenuClock=%s\n' "$2" "$3" "$4" \
     >"$config/Kairon/Kairon.conf"
   XDG_CONFIG_HOME=$config "$build/bin/Kairon" >"$dir/kairon-$1.log" 2>&1 &
   local kairon=$!
@@ -78,7 +79,12 @@ measure() {
 }
 
 echo "Kairon with the demo LTC input (25 fps, +2.5 s), default refresh rates, $seconds s each:"
-measure "clocks on" true
-measure "clocks off" false
+measure "clocks on" true true true
+measure "clocks off" false false false
+if [ -n "${KAIRON_BENCH_EACH:-}" ]; then
+  measure "small only" true false false
+  measure "large only" false true false
+  measure "tray only" false false true
+fi
 echo "(Kairon's process only; its Sondeo child and PipeWire are not counted)"
 uptime

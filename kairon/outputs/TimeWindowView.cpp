@@ -18,7 +18,6 @@ TimeWindowView::TimeWindowView(QWidget *parent)
     : QWidget(parent)
 {
     setAutoFillBackground(false);
-    plate_ = platePath(size());
 }
 
 QPainterPath TimeWindowView::platePath(const QSizeF &viewSize)
@@ -52,12 +51,20 @@ QPainterPath TimeWindowView::platePath(const QSizeF &viewSize)
 
 void TimeWindowView::resizeEvent(QResizeEvent *)
 {
-    plate_ = platePath(size());
+    plate_ = QPixmap();
 }
 
 void TimeWindowView::paintEvent(QPaintEvent *)
 {
+    const qreal ratio = devicePixelRatioF();
+    if (plate_.isNull() || plate_.devicePixelRatio() != ratio) {
+        plate_ = QPixmap((QSizeF(size()) * ratio).toSize());
+        plate_.setDevicePixelRatio(ratio);
+        plate_.fill(Qt::transparent);
+        QPainter plate(&plate_);
+        plate.setRenderHint(QPainter::Antialiasing);
+        plate.fillPath(platePath(size()), QColor::fromRgbF(0, 0, 0, float(kPlateAlpha)));
+    }
     QPainter painter(this);
-    painter.setRenderHint(QPainter::Antialiasing);
-    painter.fillPath(plate_, QColor::fromRgbF(0, 0, 0, float(kPlateAlpha)));
+    painter.drawPixmap(0, 0, plate_);
 }

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <QPainterPath>
+#include <QPixmap>
 #include <QWidget>
 
 // The large clock's translucent dark plate: as wide as the view, 65 high,
@@ -22,5 +23,7 @@ protected:
     void resizeEvent(QResizeEvent *event) override;
 
 private:
-    QPainterPath plate_;
+    // The plate drawn once per size: the frames field beside it changes at
+    // every tick, and a blit is far cheaper than filling the curves again.
+    QPixmap plate_;
 };
