@@ -258,7 +258,7 @@ TEST_F(ClocksTest, MissingClockFilesAlertAtEveryStartAndTheClockStaysStopped)
     }
 }
 
-TEST_F(ClocksTest, AMissingPaneFileGivesNoPaneAndIsTriedAgain)
+TEST_F(ClocksTest, AMissingPaneFileIsLoggedGivesNoPaneAndIsTriedAgain)
 {
     for (const char *className :
          { "smallWindowController", "TimeWindowController", "MenuWindowController" }) {
@@ -276,7 +276,10 @@ TEST_F(ClocksTest, AMissingPaneFileGivesNoPaneAndIsTriedAgain)
         QTemporaryDir copy;
         tree.swap(copy);
         useResourcesWithout(file);
+        testing::internal::CaptureStderr();
         EXPECT_EQ(cls->preferenceView(), nullptr);
+        const std::string log = testing::internal::GetCapturedStderr();
+        EXPECT_NE(log.find("ERROR: cannot load " + file.toStdString()), std::string::npos) << log;
         platform::Bundle::setMainBundleRoot(testsupport::buildRoot());
         EXPECT_NE(cls->preferenceView(), nullptr) << "not tried again";
     }
