@@ -6,6 +6,7 @@
 #include "kairon/outputs/TrayTitleIconEngine.h"
 #include "kairon/outputs/_MenuTimePrefController.h"
 #include "platform/ClassRegistry.h"
+#include "platform/SystemLog.h"
 #include "platform/UserDefaultsController.h"
 
 #include <QAction>
@@ -75,6 +76,11 @@ void MenuWindowController::start(QObject *)
     setTitle(kInitialTitle);
     statusItem_->show();
     running_ = true;
+    // Qt shows the item as soon as a tray appears; until then say why it is missing.
+    if (!QSystemTrayIcon::isSystemTrayAvailable())
+        platform::systemLog(QStringLiteral(
+            "The tray clock waits for a system tray: this desktop shows none yet (on GNOME, "
+            "the AppIndicator extension provides one)"));
 }
 
 void MenuWindowController::stop(QObject *)

@@ -15,7 +15,11 @@ using namespace clockstest;
 TEST_F(ClocksTest, TrayTitleIsKaironAfterEachStartThenTheTime)
 {
     MenuWindowController clock;
+    testing::internal::CaptureStderr();
     setDefault(QStringLiteral("useMenuClock"), true);
+    // Offscreen there is no tray: the item waits for one, and the log says so.
+    const std::string log = testing::internal::GetCapturedStderr();
+    EXPECT_NE(log.find("The tray clock waits for a system tray"), std::string::npos) << log;
     QSystemTrayIcon *item = clock.statusItem();
     ASSERT_NE(item, nullptr);
     EXPECT_EQ(clock.title(), QStringLiteral("Kairon"));
