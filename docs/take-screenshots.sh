@@ -1,9 +1,11 @@
 #!/usr/bin/env bash
-# Takes the README's screenshots (docs/main-window.png, docs/preferences.png)
-# of a build tree's Kairon on a virtual X server, with a fresh user's settings
-# plus the Constant Time input switched on. When the tree has the LTC input and
-# its test source, a private PipeWire plays LTC 2.5 s ahead of the clock so the
-# table shows a timecode input too. Usage: docs/take-screenshots.sh [build tree]
+# Takes the README's screenshots (docs/main-window.png, docs/preferences.png,
+# docs/small-clock.png, docs/large-clock.png, docs/tray-clock.png) of a build
+# tree's Kairon on a virtual X server, with a fresh user's settings plus the
+# Constant Time input and the three clocks switched on, and trayer as the
+# tray host. When the tree has the LTC input and its test source, a private
+# PipeWire plays LTC 2.5 s ahead of the clock so the table shows a timecode
+# input too, and the clocks show it. Usage: docs/take-screenshots.sh [build tree]
 set -uo pipefail
 root=$(cd "$(dirname "$0")/.." && pwd)
 build=$(cd "${1:-$root/build}" && pwd)
@@ -26,7 +28,19 @@ ConstantTimeValue_HR=10
 ConstantTimeValue_MN=0
 ConstantTimeValue_SC=0
 ConstantTimeValue_FR=0
+clockShowClock=true
+clockShowTimeClock=true
+largeclock_useColor=true
+useMenuClock=true
+smallClock_position=@Point(820 40)
+largeclock_position=@Point(820 170)
 CONF
+
+if command -v trayer >/dev/null; then
+  trayer --edge bottom --align right --widthtype request --height 32 --SetDockType true \
+    --transparent false --tint 0x303030 >"$work/trayer.log" 2>&1 &
+  pids+=($!)
+fi
 
 if [ -x "$build/lib/kairon/PlugIns/LtcInput.plugin/LtcInput.so" ] && [ -x "$build/bin/ltcsource" ] &&
    command -v pipewire >/dev/null; then
@@ -53,3 +67,17 @@ preferences=$(timeout 10 xdotool search --sync --onlyvisible --name '^Preference
 sleep 1
 import -window "$preferences" "$root/docs/preferences.png"
 echo "wrote docs/main-window.png and docs/preferences.png"
+
+# The clocks, showing the active input (the LTC input once it is green).
+for clock in "Small Clock:small-clock" "Large Clock:large-clock"; do
+  id=$(timeout 10 xdotool search --sync --onlyvisible --name "^${clock%%:*}\$" | head -1)
+  [ -n "$id" ] || { echo "the ${clock%%:*} did not show:"; cat "$work/kairon.log"; exit 1; }
+  import -window "$id" "$root/docs/${clock#*:}.png"
+done
+panel=$(xwininfo -root -tree 2>/dev/null | awk '/"panel": \("panel" "trayer"\)/ {print $1; exit}')
+if [ -n "$panel" ]; then
+  # The tray at its real size and enlarged four times, pixel for pixel.
+  import -window "$panel" "$work/tray.png"
+  convert "$work/tray.png" -filter point -resize 400% "$root/docs/tray-clock.png"
+fi
+echo "wrote docs/small-clock.png, docs/large-clock.png and docs/tray-clock.png"

@@ -52,6 +52,12 @@ bool choosesDisplayOnCommandLine(int argc, char **argv)
     return false;
 }
 
+bool isWaylandSession()
+{
+    const char *type = std::getenv("XDG_SESSION_TYPE");
+    return isSet("WAYLAND_DISPLAY") || (type && std::strcmp(type, "wayland") == 0);
+}
+
 void printUsage()
 {
     std::puts(
@@ -60,7 +66,9 @@ void printUsage()
         "Shows the time of timecode (LTC) sound inputs, the computer's clock and a constant\n"
         "time of day, their offsets from the computer's clock, and sets the clock from them.\n"
         "Settings live in ~/.config/Kairon/; the application has no options of its own.\n"
-        "Needs a graphical display (X11, or XWayland).");
+        "Needs a graphical display (X11, or XWayland).\n"
+        "On a Wayland session Kairon runs through XWayland (Qt's xcb platform), so its\n"
+        "floating clocks keep their places; QT_QPA_PLATFORM or -platform chooses otherwise.");
 }
 
 } // namespace
@@ -82,9 +90,15 @@ int main(int argc, char **argv)
         return 1;
     }
 
+    // Wayland lets no client place its own windows or keep them above others,
+    // and grabs no global keys: the floating clocks and the hot key need X11,
+    // which XWayland gives us. A platform the user chose is left alone.
+    if (!qtChooses && !isSet("QT_QPA_PLATFORM") && isWaylandSession() && isSet("DISPLAY"))
+        setenv("QT_QPA_PLATFORM", "xcb", 1);
+
     const char *platform = std::getenv("QT_QPA_PLATFORM");
-    const bool usesX = (!platform || !*platform || std::strncmp(platform, "xcb", 3) == 0)
-        && !isSet("WAYLAND_DISPLAY");
+    const bool usesX = (platform && std::strncmp(platform, "xcb", 3) == 0)
+        || ((!platform || !*platform) && !isSet("WAYLAND_DISPLAY"));
     if (!qtChooses && usesX && isSet("DISPLAY") && !xServerAnswers()) {
         std::fprintf(stderr,
                      "Kairon: cannot connect to the X server at DISPLAY=%s. Check that the display "

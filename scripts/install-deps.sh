@@ -14,6 +14,8 @@ packages=(
   # run and test
   pipewire pipewire-bin wireplumber dbus-daemon
   xvfb xauth xdotool xclip imagemagick fonts-dejavu-core sox
+  # the clocks: a tray host under Xvfb, and xwininfo to find the tray item in it
+  trayer x11-utils
 )
 
 missing=()

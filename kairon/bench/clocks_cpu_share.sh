@@ -1,0 +1,90 @@
+#!/usr/bin/env bash
+# Prints Kairon's CPU share and resident memory while it shows the demo LTC
+# input in all three clocks (small, large, tray) at the default refresh rates:
+# a virtual X server with trayer as the tray host, a private PipeWire with the
+# LTC test source, and the real Kairon of a build tree. For comparison it
+# measures the same Kairon with the clocks switched off. A measurement to
+# read, not a test: it asserts nothing.
+#
+# Usage: clocks_cpu_share.sh [BUILD_DIR] [SECONDS]   (defaults: $KAIRON_BUILD_DIR or build/, 30)
+# KAIRON_BENCH_EACH=1 also measures each clock on its own.
+set -euo pipefail
+
+root=$(cd "$(dirname "$0")/../.." && pwd)
+build=$(cd "${1:-${KAIRON_BUILD_DIR:-$root/build}}" && pwd)
+seconds=${2:-30}
+case "${1:-}" in -h|--help) sed -n '2,11p' "$0" | sed 's/^# \{0,1\}//'; exit 0 ;; esac
+for program in "$build/bin/Kairon" "$build/bin/ltcsource"; do
+  [ -x "$program" ] || { echo "clocks_cpu_share: $program is missing: build Kairon, LtcInput and ltcsource first" >&2; exit 1; }
+done
+for tool in xvfb-run trayer pipewire pw-cli; do
+  command -v "$tool" >/dev/null || { echo "clocks_cpu_share: needs $tool (scripts/install-deps.sh)" >&2; exit 1; }
+done
+if [ -z "${KAIRON_BENCH_XVFB:-}" ]; then
+  exec xvfb-run -a -n $((200 + RANDOM % 3000)) -s "-screen 0 1280x800x24" \
+    env KAIRON_BENCH_XVFB=1 "$0" "$build" "$seconds"
+fi
+
+dir=$(mktemp -d "${TMPDIR:-/tmp}/kairon-bench-XXXXXX")
+pids=()
+cleanup() {
+  for pid in "${pids[@]}"; do kill "$pid" 2>/dev/null || true; done
+  for pid in "${pids[@]}"; do wait "$pid" 2>/dev/null || true; done
+  rm -rf "$dir"
+}
+trap cleanup EXIT
+mkdir -p "$dir/run" "$dir/state"
+export XDG_RUNTIME_DIR=$dir/run PIPEWIRE_RUNTIME_DIR=$dir/run XDG_STATE_HOME=$dir/state
+export PIPEWIRE_REMOTE=pipewire-0 PIPEWIRE_LOG_SYSTEMD=false
+unset QT_QPA_PLATFORM
+
+trayer --edge bottom --align right --widthtype request --height 32 --SetDockType true \
+  --transparent false >"$dir/trayer.log" 2>&1 &
+pids+=($!)
+XDG_CONFIG_HOME=$dir/pwconfig pipewire >"$dir/pipewire.log" 2>&1 &
+pids+=($!)
+for _ in $(seq 300); do pw-cli info 0 >/dev/null 2>&1 && break; sleep 0.1; done
+pw-cli info 0 >/dev/null 2>&1 || { echo "clocks_cpu_share: pipewire did not start" >&2; exit 1; }
+"$build/bin/ltcsource" --name "Kairon Demo LTC" --fps 25 --offset 2.5 >"$dir/ltcsource.out" 2>&1 &
+pids+=($!)
+for _ in $(seq 300); do grep -q '^ltcsource: ready' "$dir/ltcsource.out" && break; sleep 0.1; done
+
+ticks() { awk '{ print $14 + $15 }' "/proc/$1/stat"; } # utime + stime
+hz=$(getconf CLK_TCK)
+
+# measure <label> <small clock on> <large clock on> <tray clock on> (each true or false)
+measure() {
+  local config=$dir/config-${1// /-}
+  mkdir -p "$config/Kairon"
+  printf '[General]\nclockShowClock=%s\nclockShowTimeClock=%s\nuseMenuClock=%s\n' "$2" "$3" "$4" \
+    >"$config/Kairon/Kairon.conf"
+  XDG_CONFIG_HOME=$config "$build/bin/Kairon" >"$dir/kairon-$1.log" 2>&1 &
+  local kairon=$!
+  pids+=("$kairon")
+  timeout 30 xdotool search --sync --onlyvisible --name '^Kairon$' >/dev/null 2>&1 || true
+  sleep 10 # the LTC input turns green after 60 frames; start-up settles
+  local before start after end
+  before=$(ticks "$kairon")
+  start=$(date +%s.%N)
+  sleep "$seconds"
+  after=$(ticks "$kairon")
+  end=$(date +%s.%N)
+  local rss hwm
+  rss=$(awk '/^VmRSS/ { print $2 }' "/proc/$kairon/status")
+  hwm=$(awk '/^VmHWM/ { print $2 }' "/proc/$kairon/status")
+  awk -v l="$1" -v t=$((after - before)) -v hz="$hz" -v s="$start" -v e="$end" -v rss="$rss" -v hwm="$hwm" \
+    'BEGIN { printf "%-12s CPU %.2f %% of one core over %.1f s   RSS %.1f MB (peak %.1f MB)\n", l, 100 * t / hz / (e - s), e - s, rss / 1024, hwm / 1024 }'
+  kill "$kairon" 2>/dev/null || true
+  wait "$kairon" 2>/dev/null || true
+}
+
+echo "Kairon with the demo LTC input (25 fps, +2.5 s), default refresh rates, $seconds s each:"
+measure "clocks on" true true true
+measure "clocks off" false false false
+if [ -n "${KAIRON_BENCH_EACH:-}" ]; then
+  measure "small only" true false false
+  measure "large only" false true false
+  measure "tray only" false false true
+fi
+echo "(Kairon's process only; its Sondeo child and PipeWire are not counted)"
+uptime

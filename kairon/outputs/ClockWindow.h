@@ -1,0 +1,43 @@
+#pragma once
+
+#include <QPointF>
+#include <QRect>
+#include <QString>
+#include <QWidget>
+
+// A borderless window that floats above ordinary windows and that the user
+// moves by dragging anywhere inside it (the small and the large clock).
+// Its position is kept in the user defaults under its own key, so a clock
+// comes back where the user left it.
+class ClockWindow : public QWidget
+{
+    Q_OBJECT
+public:
+    enum class Focus { Takes, Refuses };
+    ClockWindow(QWidget *parent, const QString &positionKey, Focus focus);
+
+    // Where a drag puts the window's top-left corner: the cursor minus the
+    // anchor, the top edge never above the top of `screen`; no other limit.
+    static QPoint draggedTopLeft(QPointF cursor, QPointF anchor, const QRect &screen);
+
+    // Moves the window to the position saved by an earlier drag, when that
+    // position is still on a screen (a monitor may have gone since), else to
+    // `fallback` from the top-left corner of the primary screen's free area.
+    void restoreSavedPosition(QPoint fallback);
+    QString positionKeyPath() const { return positionKeyPath_; }
+    QPointF initialLocation() const { return initialLocation_; }
+
+protected:
+    void mousePressEvent(QMouseEvent *event) override;
+    void mouseMoveEvent(QMouseEvent *event) override;
+    void mouseReleaseEvent(QMouseEvent *event) override;
+
+private:
+    void savePosition();
+
+    QString positionKeyPath_;
+    // Where the mouse went down, relative to the window's top-left corner.
+    QPointF initialLocation_;
+    bool dragging_ = false;
+    bool moved_ = false;
+};

@@ -1,0 +1,140 @@
+#include "kairon/outputs/TrayTitleIconEngine.h"
+
+#include <QFont>
+#include <QFontMetricsF>
+#include <QHash>
+#include <QPainter>
+#include <QPixmap>
+#include <QRegularExpression>
+
+namespace {
+
+QFont titleFont(qreal pixelSize)
+{
+    QFont font(QStringLiteral("DejaVu Sans Condensed"));
+    font.setStyleHint(QFont::SansSerif);
+    font.setBold(true);
+    font.setPixelSize(qMax(1, int(pixelSize)));
+    return font;
+}
+
+qreal measuredPixelSize(const QStringList &lines, const QSizeF &slot);
+
+// The largest pixel size at which the lines fit the slot. Digits share one
+// advance width, so every time of one shape fits alike: measured once per
+// shape and slot, not at every frame.
+qreal fittingPixelSize(const QStringList &lines, const QSizeF &slot)
+{
+    if (lines.isEmpty() || slot.isEmpty())
+        return 0;
+    QString shape = lines.join(QLatin1Char('\n'));
+    for (QChar &c : shape) {
+        if (c.isDigit())
+            c = QLatin1Char('0');
+    }
+    static thread_local QHash<QString, qreal> measured;
+    const QString key = shape + QStringLiteral("@%1x%2").arg(slot.width()).arg(slot.height());
+    if (auto it = measured.constFind(key); it != measured.constEnd())
+        return *it;
+    if (measured.size() > 64)
+        measured.clear();
+    return *measured.insert(key, measuredPixelSize(lines, slot));
+}
+
+qreal measuredPixelSize(const QStringList &lines, const QSizeF &slot)
+{
+    const qreal probe = 100;
+    const QFontMetricsF metrics(titleFont(probe));
+    qreal widest = 0;
+    for (const QString &line : lines)
+        widest = qMax(widest, metrics.horizontalAdvance(line));
+    const qreal lineHeight = metrics.capHeight() * 1.3;
+    const qreal byWidth = widest > 0 ? slot.width() / widest * probe : probe;
+    const qreal byHeight = slot.height() / (lineHeight * lines.size()) * probe;
+    return qMin(byWidth, byHeight);
+}
+
+} // namespace
+
+TrayTitleIconEngine::TrayTitleIconEngine(QString title)
+    : title_(std::move(title))
+{
+}
+
+QStringList TrayTitleIconEngine::layoutFor(const QString &title, const QSizeF &slot)
+{
+    static const QRegularExpression timePattern(
+        QStringLiteral("^(\\d{2,}):(\\d{2}):(\\d{2})(?:\\.(\\d{2,}))?$"));
+    QList<QStringList> candidates { { title } };
+    const auto match = timePattern.match(title);
+    if (match.hasMatch()) {
+        const QString h = match.captured(1), m = match.captured(2), s = match.captured(3),
+                      f = match.captured(4);
+        const QString second = f.isEmpty() ? s : s + QLatin1Char('.') + f;
+        candidates.append({ h + QLatin1Char(':') + m, second });
+        if (!f.isEmpty())
+            candidates.append({ h + QLatin1Char(' ') + m, s + QLatin1Char(' ') + f });
+    } else if (title.size() > 3) {
+        const int half = int((title.size() + 1) / 2);
+        candidates.append({ title.left(half), title.mid(half) });
+    }
+    QStringList best = candidates.first();
+    qreal bestSize = fittingPixelSize(best, slot);
+    for (const QStringList &lines : candidates) {
+        const qreal size = fittingPixelSize(lines, slot);
+        if (size > bestSize + 0.01) {
+            best = lines;
+            bestSize = size;
+        }
+    }
+    return best;
+}
+
+void TrayTitleIconEngine::paint(QPainter *painter, const QRect &rect, QIcon::Mode, QIcon::State)
+{
+    const QStringList lines = layoutFor(title_, rect.size());
+    const qreal pixelSize = fittingPixelSize(lines, rect.size());
+    if (pixelSize < 1)
+        return;
+    const QFont font = titleFont(pixelSize);
+    const QFontMetricsF metrics(font);
+    const qreal lineHeight = rect.height() / qreal(lines.size());
+    painter->save();
+    painter->setRenderHint(QPainter::Antialiasing);
+    // A dark badge of our own: the panel may be light or dark.
+    const qreal radius = qMin(rect.width(), rect.height()) / 6.0;
+    painter->setPen(Qt::NoPen);
+    painter->setBrush(QColor(20, 20, 20, 230));
+    painter->drawRoundedRect(QRectF(rect), radius, radius);
+    // Drawn as text, not as outlines, so the glyphs are hinted and crisp at
+    // the few pixels a tray slot has.
+    painter->setFont(font);
+    painter->setPen(Qt::white);
+    for (int i = 0; i < lines.size(); ++i) {
+        const qreal width = metrics.horizontalAdvance(lines[i]);
+        const qreal x = rect.x() + (rect.width() - width) / 2;
+        // Digits have no descenders: centre the cap height in the line.
+        const qreal baseline = rect.y() + lineHeight * i + (lineHeight + metrics.capHeight()) / 2;
+        painter->drawText(QPointF(x, baseline), lines[i]);
+    }
+    painter->restore();
+}
+
+QPixmap TrayTitleIconEngine::pixmap(const QSize &size, QIcon::Mode mode, QIcon::State state)
+{
+    QPixmap pixmap(size);
+    pixmap.fill(Qt::transparent);
+    QPainter painter(&pixmap);
+    paint(&painter, QRect(QPoint(), size), mode, state);
+    return pixmap;
+}
+
+QIconEngine *TrayTitleIconEngine::clone() const
+{
+    return new TrayTitleIconEngine(title_);
+}
+
+QList<QSize> TrayTitleIconEngine::availableSizes(QIcon::Mode, QIcon::State)
+{
+    return { QSize(16, 16), QSize(22, 22), QSize(24, 24), QSize(32, 32), QSize(48, 48) };
+}
