@@ -31,7 +31,8 @@ int TransitionDetector::processBuffer(uint32_t sampleCount, uint32_t stride, con
         return 0;
 
     // 64-bit index: the step past the last frame must not wrap around.
-    for (uint64_t i = static_cast<uint32_t>(side_); i < sampleCount; i += stride) {
+    uint32_t frame = 0;
+    for (uint64_t i = static_cast<uint32_t>(side_); i < sampleCount; i += stride, ++frame) {
         const float s = samples[i];
         const float magnitude = std::min(s < 0.0f ? -s : s, kPeakCeiling);
         peak_ = magnitude > peak_ ? magnitude : peak_ * kPeakDecay;
@@ -40,18 +41,18 @@ int TransitionDetector::processBuffer(uint32_t sampleCount, uint32_t stride, con
         const float upper = std::max(kThresholdFloor, peak_ * kHysteresisFraction);
         ++samplesSinceTransition_;
         if (s > upper && polarity_ != 1) {
-            emit(samplesSinceTransition_);
+            emit(samplesSinceTransition_, frame);
             samplesSinceTransition_ = 0;
             polarity_ = 1;
             silent_ = 0;
         } else if (s < -upper && polarity_ != 0) {
-            emit(samplesSinceTransition_);
+            emit(samplesSinceTransition_, frame);
             samplesSinceTransition_ = 0;
             polarity_ = 0;
             silent_ = 0;
         } else if (samplesSinceTransition_ > kSilenceLimit) {
             if (!silent_)
-                emit(samplesSinceTransition_);
+                emit(samplesSinceTransition_, frame);
             silent_ = 1;
             samplesSinceTransition_ = 0;
         }

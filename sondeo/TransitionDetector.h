@@ -44,8 +44,17 @@ public:
     static void install(TransitionDetector *detector);
     static int processSamples(uint32_t sampleCount, uint32_t stride, const float *samples);
 
+    // While the sink runs: the frame of the current buffer, from 0, whose
+    // sample caused the byte (the sample that crossed, or the one that
+    // completed the silence count).
+    uint32_t emittingFrame() const { return emittingFrame_; }
+
 private:
-    void emit(int32_t count) { sink_(context_, static_cast<uint8_t>(count & 0xff)); }
+    void emit(int32_t count, uint32_t frame)
+    {
+        emittingFrame_ = frame;
+        sink_(context_, static_cast<uint8_t>(count & 0xff));
+    }
 
     int32_t side_;
     ByteSink sink_;
@@ -56,4 +65,5 @@ private:
     int32_t samplesSinceTransition_ = 0;
     int32_t silent_ = 0;
     float peak_ = 0.0f;
+    uint32_t emittingFrame_ = 0;
 };
