@@ -124,6 +124,16 @@ void onStateChanged(void *data, pw_stream_state, pw_stream_state state, const ch
     reportReadyWhenPortsExist(n);
 }
 
+// A monotonic time in nanoseconds on the system clock, in seconds.
+double systemSecondsAt(int64_t monotonicNs)
+{
+    timespec mono {}, real {};
+    clock_gettime(CLOCK_MONOTONIC, &mono);
+    clock_gettime(CLOCK_REALTIME, &real);
+    const int64_t offset = (int64_t(real.tv_sec) - int64_t(mono.tv_sec)) * 1000000000 + (real.tv_nsec - mono.tv_nsec);
+    return double(monotonicNs + offset) / 1e9;
+}
+
 void onProcess(void *data)
 {
     auto &n = *static_cast<Node *>(data);
@@ -154,6 +164,13 @@ void onProcess(void *data)
     }
     if (timed)
         n.expectedTicks = time.ticks + uint64_t(ticksPerFrame * frames + 0.5);
+    if (timed) {
+        // This buffer's first frame reaches the graph once what is queued
+        // ahead of it (and held in a resampler) has gone: the cycle began at
+        // `now`, the reference a capturing stream of the same graph sees.
+        const double ahead = double(time.queued + time.buffered) / n.signal->rate();
+        n.signal->dueAt(systemSecondsAt(time.now) + ahead);
+    }
     const size_t got = n.ended.load(std::memory_order_relaxed) ? 0 : n.signal->fill(dst, frames);
     if (got < frames) {
         std::memset(dst + got * n.signal->channels(), 0, (frames - got) * stride);
@@ -162,6 +179,7 @@ void onProcess(void *data)
     buf->datas[0].chunk->offset = 0;
     buf->datas[0].chunk->stride = int32_t(stride);
     buf->datas[0].chunk->size = frames * stride;
+    b->size = frames; // the stream's queued time counts frames
     pw_stream_queue_buffer(n.stream, b);
 }
 
