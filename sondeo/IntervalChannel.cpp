@@ -16,12 +16,10 @@ IntervalChannel::~IntervalChannel()
 
 bool IntervalChannel::open()
 {
-    if (pipe2(fds_, O_CLOEXEC) != 0)
-        return false;
     // The audio thread must never wait for the main thread: a full pipe
-    // drops the packet and the decoder is told to start over.
-    const int flags = fcntl(fds_[1], F_GETFL);
-    return flags >= 0 && fcntl(fds_[1], F_SETFL, flags | O_NONBLOCK) == 0;
+    // drops the packet and the decoder is told to start over. The main
+    // thread polls before it reads.
+    return pipe2(fds_, O_CLOEXEC | O_NONBLOCK) == 0;
 }
 
 void IntervalChannel::beginBuffer(const BufferTiming &timing)

@@ -57,9 +57,10 @@ int64_t ratePerMille(const TCMDTime &time)
 }
 
 // When the label began on the system clock: its time of day placed on the
-// local date of `whenNs`. Drop-frame labels count real time through their
-// frame count (ten minutes are exactly 17982 frames); the others are
-// seconds and frames at their nominal rate.
+// local date of `whenNs`. Drop-frame labels meet the clock at every
+// ten-minute mark, and ten minutes are exactly 17982 frames (35964 at 60):
+// real time runs from the mark at 30000/1001 frames a second. The others
+// are seconds and frames at their nominal rate.
 int64_t labelStartNs(const TCMDTime &time, int64_t whenNs)
 {
     const time_t seconds = time_t(whenNs / kNsPerSecond);
@@ -70,9 +71,13 @@ int64_t labelStartNs(const TCMDTime &time, int64_t whenNs)
     calendar.tm_sec = int(time.second());
     const int64_t nominal = int64_t(time.hour()) * 3600 + time.minute() * 60 + time.second();
     const int64_t fps = std::max<int64_t>(time.fps(), 1);
-    const int64_t exactNs = countsDropped(time)
-        ? int64_t(time.timeInFrames()) * 1001 * kNsPerSecond / (fps * 1000)
-        : nominal * kNsPerSecond + int64_t(time.frame()) * kNsPerSecond / fps;
+    int64_t exactNs = nominal * kNsPerSecond + int64_t(time.frame()) * kNsPerSecond / fps;
+    if (countsDropped(time)) {
+        const int64_t perTenMinutes = fps * 600 - 9 * 2 * (fps / 30);
+        const int64_t count = time.timeInFrames();
+        exactNs = count / perTenMinutes * 600 * kNsPerSecond
+            + count % perTenMinutes * 1001 * kNsPerSecond / (fps * 1000);
+    }
     return int64_t(::mktime(&calendar)) * kNsPerSecond + (exactNs - nominal * kNsPerSecond);
 }
 

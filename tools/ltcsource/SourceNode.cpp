@@ -34,6 +34,9 @@ struct Node {
     bool ready = false;
     int status = 0;
     std::atomic<bool> ended { false };
+    // The frames the graph asks for per cycle: its quantum at our rate.
+    std::atomic<uint64_t> quantum { 0 };
+    uint64_t quantumShown = 0; // main loop
     // Data thread only: graph position expected at the next cycle.
     uint64_t expectedTicks = 0;
     timespec startedAt {};
@@ -151,6 +154,7 @@ void onProcess(void *data)
     uint32_t frames = buf->datas[0].maxsize / stride;
     if (b->requested && b->requested < frames)
         frames = uint32_t(b->requested);
+    n.quantum.store(b->requested, std::memory_order_relaxed);
     // Cycles the graph ran without us were heard as silence; keep the
     // signal in step with the graph's clock by skipping what they missed.
     pw_time time {};
@@ -199,6 +203,12 @@ void onQuitSignal(void *data, int)
 void onTick(void *data, uint64_t)
 {
     auto &n = *static_cast<Node *>(data);
+    const uint64_t quantum = n.quantum.load(std::memory_order_relaxed);
+    if (quantum && quantum != n.quantumShown) {
+        n.quantumShown = quantum;
+        std::printf("ltcsource: quantum %llu frames\n", static_cast<unsigned long long>(quantum));
+        std::fflush(stdout);
+    }
     if (n.ended.load(std::memory_order_relaxed)) {
         pw_main_loop_quit(n.loop);
         return;

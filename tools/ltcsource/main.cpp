@@ -43,7 +43,8 @@ const char usage[] =
     "for the offset a reader reports.\n"
     "\n"
     "Prints \"ltcsource: ready node ...\" on standard output once the node and its\n"
-    "ports exist. Exits with status 0 when ended by a signal, the duration or the\n"
+    "ports exist, and \"ltcsource: quantum N frames\" whenever the graph's cycle\n"
+    "changes. Exits with status 0 when ended by a signal, the duration or the\n"
     "end of the file.\n";
 
 bool parseDouble(const char *text, double &value)
