@@ -65,8 +65,14 @@ struct AudioCapture::Private {
     std::vector<pw_proxy *> links;
 
     void configure();
-    bool connectStream();
+    bool connectStream(uint32_t sourceChannels, uint64_t serial);
+    // With a session manager the stream takes every channel of the device and
+    // the manager links it; the data thread then starts each buffer here.
+    bool managed = false;
+    std::atomic<uint32_t> channelOffset { 0 };
     bool linkPort(const capture::PortInfo &sourcePort);
+    bool relinkIfPortWasReplaced(const capture::PortInfo &sourcePort);
+    uint32_t linkedInputPort = 0;
     void deviceGone();
     void stop();
 
@@ -129,8 +135,10 @@ void AudioCapture::Private::onProcess(void *data)
             const uint32_t frames = size / bytesPerFrame;
             if (i == 0 && timed)
                 d.markLostAudio(time, channels, frames);
-            d.callback(channels * frames, channels,
-                       reinterpret_cast<const float *>(static_cast<const uint8_t *>(data.data) + offset));
+            // The chosen channel becomes channel 0 of what the callback sees.
+            const uint32_t first = std::min(d.channelOffset.load(std::memory_order_relaxed), channels * frames);
+            d.callback(channels * frames - first, channels,
+                       reinterpret_cast<const float *>(static_cast<const uint8_t *>(data.data) + offset) + first);
         }
     }
     pw_stream_queue_buffer(d.stream, b);
@@ -218,6 +226,8 @@ void AudioCapture::Private::configure()
     // Only a started capture stops when its device goes; before that a
     // vanished device shows as a failed step below.
     graph->onRemoved([this](uint32_t id) {
+        if (id == linkedInputPort)
+            linkedInputPort = 0; // replaced by a session manager: link the new one
         if (watchingDevice && id == device)
             deviceGone();
     });
@@ -244,8 +254,14 @@ void AudioCapture::Private::configure()
     }
 
     // The format is negotiated once the stream is linked to the device.
-    if (!connectStream() || !linkPort(sourcePorts[size_t(channel)])
-        || !graph->waitUntil([&] { return formatKnown || streamFailed; }, kServerTimeout) || !formatReadable) {
+    const capture::PortInfo sourcePort = sourcePorts[size_t(channel)];
+    managed = graph->sessionManagerRunning();
+    if (managed)
+        channelOffset.store(uint32_t(channel), std::memory_order_relaxed);
+    if (!connectStream(sourceChannels, graph->node(device)->serial) || (!managed && !linkPort(sourcePort))
+        || !graph->waitUntil([&] { return (managed || relinkIfPortWasReplaced(sourcePort)) && (formatKnown || streamFailed); },
+                             kServerTimeout)
+        || !formatReadable) {
         std::printf("get kAudioDevicePropertyStreamFormat error: %i\n", streamFailed ? -EIO : -ETIMEDOUT);
         return;
     }
@@ -261,9 +277,10 @@ void AudioCapture::Private::configure()
     std::printf("mFormatFlags = %08lX\n", static_cast<unsigned long>(format.formatFlags));
     std::printf("mBytesPerPacket = %ld\n", static_cast<long>(format.bytesPerPacket));
     std::printf("mFramesPerPacket = %ld\n", static_cast<long>(format.framesPerPacket));
-    // The stream carries one channel; the lines describe the device's input.
+    // The lines describe the device's input, whatever the stream takes of it.
     std::printf("mChannelsPerFrame = %ld\n", static_cast<long>(sourceChannels));
-    std::printf("mBytesPerFrame = %ld\n", static_cast<long>(format.bytesPerFrame * sourceChannels));
+    std::printf("mBytesPerFrame = %ld\n",
+                static_cast<long>(format.bytesPerFrame / std::max(format.channelsPerFrame, 1u) * sourceChannels));
     std::printf("mBitsPerChannel = %ld\n", static_cast<long>(format.bitsPerChannel));
 
     capture::raiseSourceVolume(*graph, device, kMinimumInputVolume, kServerTimeout);
@@ -291,7 +308,12 @@ void AudioCapture::Private::configure()
     watchingDevice = true;
 }
 
-bool AudioCapture::Private::connectStream()
+// Without a session manager the stream takes only the chosen channel and is
+// linked here, so its cost does not grow with the device's channels. A
+// session manager replaces a new stream's ports and leaves a stream it does
+// not link suspended, and would mix every channel into a mono stream it
+// links: there the stream takes all channels and the manager links them.
+bool AudioCapture::Private::connectStream(uint32_t sourceChannels, uint64_t serial)
 {
     const std::string requested = latency();
     pw_properties *props = pw_properties_new(
@@ -304,11 +326,11 @@ bool AudioCapture::Private::connectStream()
         // Without this a session manager moves the stream to another source
         // when the device goes, and frames of the wrong device would follow.
         PW_KEY_NODE_DONT_RECONNECT, "true",
-        // The stream's one port is linked here, to the chosen channel only: a
-        // session manager would link a mono stream to every channel and mix them.
-        PW_KEY_NODE_AUTOCONNECT, "false",
         nullptr);
-    pw_properties_set(props, "adapter.auto-port-config", "{ mode: dsp monitor: false control: false position: preserve }");
+    if (managed)
+        pw_properties_setf(props, PW_KEY_TARGET_OBJECT, "%llu", static_cast<unsigned long long>(serial));
+    else
+        pw_properties_set(props, "adapter.auto-port-config", "{ mode: dsp monitor: false control: false position: preserve }");
     stream = pw_stream_new(graph->core(), "Sondeo", props);
     if (!stream)
         return false;
@@ -327,10 +349,13 @@ bool AudioCapture::Private::connectStream()
     spa_audio_info_raw info {};
     info.format = SPA_AUDIO_FORMAT_F32;
     info.rate = 44100;
-    info.channels = 1;
-    info.position[0] = SPA_AUDIO_CHANNEL_MONO;
+    info.channels = managed ? std::min<uint32_t>(sourceChannels, SPA_AUDIO_MAX_CHANNELS) : 1;
+    if (!managed)
+        info.position[0] = SPA_AUDIO_CHANNEL_MONO;
     const spa_pod *params[1] = { spa_format_audio_raw_build(&b, SPA_PARAM_EnumFormat, &info) };
-    const auto flags = PW_STREAM_FLAG_MAP_BUFFERS | PW_STREAM_FLAG_RT_PROCESS;
+    auto flags = PW_STREAM_FLAG_MAP_BUFFERS | PW_STREAM_FLAG_RT_PROCESS;
+    if (managed)
+        flags |= PW_STREAM_FLAG_AUTOCONNECT;
     return pw_stream_connect(stream, PW_DIRECTION_INPUT, PW_ID_ANY, pw_stream_flags(flags), params, 1) >= 0;
 }
 
@@ -358,7 +383,23 @@ bool AudioCapture::Private::linkPort(const capture::PortInfo &sourcePort)
     if (!link)
         return false;
     links.push_back(link);
+    linkedInputPort = inputPorts[0].id;
     return true;
+}
+
+// A session manager configures a new stream's ports itself, replacing the
+// port just linked; the link goes with it. Links the new port then. False
+// while there is no port to link to.
+bool AudioCapture::Private::relinkIfPortWasReplaced(const capture::PortInfo &sourcePort)
+{
+    if (linkedInputPort != 0)
+        return true;
+    if (graph->ports(pw_stream_get_node_id(stream), false).empty())
+        return false;
+    for (pw_proxy *link : links)
+        pw_proxy_destroy(link);
+    links.clear();
+    return linkPort(sourcePort);
 }
 
 // On the loop's thread: the device left the graph (or the server went away).

@@ -104,24 +104,22 @@ TEST(SMPTETimeInCompensation, OneLateFrameMovesNothingAJumpStartsOver)
 
 TEST(SMPTETimeInCompensation, TimeIsTheFrameRunningNowUntilTheFramesStop)
 {
-    struct Case {
-        const char *what;
-        int64_t agoNs;
-        int64_t framesOn;
-    };
-    const Case cases[] = {
-        {"just begun", 5000000, 0},
-        {"130 ms ago: four frames on", 130000000 + 5000000, 4},
-        {"the frames stopped long ago: it holds a second on", 5 * kNs, 30},
-    };
-    for (const Case &c : cases) {
-        SCOPED_TRACE(c.what);
+    const int64_t agos[] = {5000000, 135000000, 5 * kNs};
+    for (const int64_t ago : agos) {
+        SCOPED_TRACE(ago);
         SMPTETimeIn in;
-        const Label last = feedFrames(in, 10, 0, c.agoNs);
+        const Label last = feedFrames(in, 10, 0, ago);
+        const int64_t before = nowNs();
         const auto time = in.myTime();
+        const int64_t after = nowNs();
         ASSERT_TRUE(time);
+        // The frames that began since the label did, up to a second's worth
+        // once the frames have stopped coming.
+        auto framesSince = [&](int64_t at) { return std::min<int64_t>((at - last.startNs) * 30 / kNs, 30); };
         const auto label = TCMDTime::initWithHour(last.h, last.m, last.s, last.f, 30, false);
-        EXPECT_EQ(int64_t(time->timeInFrames()) - int64_t(label->timeInFrames()), c.framesOn);
+        const int64_t on = int64_t(time->timeInFrames()) - int64_t(label->timeInFrames());
+        EXPECT_GE(on, framesSince(before));
+        EXPECT_LE(on, framesSince(after));
     }
 }
 
