@@ -112,7 +112,8 @@ void AudioCapture::Private::onProcess(void *data)
     const auto channels = static_cast<uint32_t>(d.channels.load(std::memory_order_relaxed));
     if (d.delivering.load(std::memory_order_acquire) && bytesPerFrame && channels) {
         pw_time time {};
-        const bool timed = pw_stream_get_time_n(d.stream, &time, sizeof time) >= 0 && time.rate.num && time.rate.denom;
+        const bool timed = pw_stream_get_time_n(d.stream, &time, sizeof time) >= 0 && time.rate.num
+            && time.rate.denom;
         const uint32_t rate = d.frameRate.load(std::memory_order_relaxed);
         if (timed && rate && d.timingCallback) {
             // The graph cycle began at `now` at graph position `ticks`; this
@@ -136,9 +137,12 @@ void AudioCapture::Private::onProcess(void *data)
             if (i == 0 && timed)
                 d.markLostAudio(time, channels, frames);
             // The chosen channel becomes channel 0 of what the callback sees.
-            const uint32_t first = std::min(d.channelOffset.load(std::memory_order_relaxed), channels * frames);
-            d.callback(channels * frames - first, channels,
-                       reinterpret_cast<const float *>(static_cast<const uint8_t *>(data.data) + offset) + first);
+            const uint32_t first
+                = std::min(d.channelOffset.load(std::memory_order_relaxed), channels * frames);
+            d.callback(
+                channels * frames - first, channels,
+                reinterpret_cast<const float *>(static_cast<const uint8_t *>(data.data) + offset)
+                    + first);
         }
     }
     pw_stream_queue_buffer(d.stream, b);
@@ -177,7 +181,10 @@ AudioCapture::~AudioCapture()
     d->graph.reset();
 }
 
-void AudioCapture::setChannel(int32_t channel) { d->channel = channel; }
+void AudioCapture::setChannel(int32_t channel)
+{
+    d->channel = channel;
+}
 
 void AudioCapture::setLatency(uint32_t frames, uint32_t rate)
 {
@@ -185,7 +192,10 @@ void AudioCapture::setLatency(uint32_t frames, uint32_t rate)
     d->latencyRate = rate;
 }
 
-void AudioCapture::setTimingCallback(TimingCallback callback) { d->timingCallback = callback; }
+void AudioCapture::setTimingCallback(TimingCallback callback)
+{
+    d->timingCallback = callback;
+}
 
 std::string AudioCapture::Private::latency() const
 {
@@ -258,9 +268,14 @@ void AudioCapture::Private::configure()
     managed = graph->sessionManagerRunning();
     if (managed)
         channelOffset.store(uint32_t(channel), std::memory_order_relaxed);
-    if (!connectStream(sourceChannels, graph->node(device)->serial) || (!managed && !linkPort(sourcePort))
-        || !graph->waitUntil([&] { return (managed || relinkIfPortWasReplaced(sourcePort)) && (formatKnown || streamFailed); },
-                             kServerTimeout)
+    if (!connectStream(sourceChannels, graph->node(device)->serial)
+        || (!managed && !linkPort(sourcePort))
+        || !graph->waitUntil(
+            [&] {
+                return (managed || relinkIfPortWasReplaced(sourcePort))
+                    && (formatKnown || streamFailed);
+            },
+            kServerTimeout)
         || !formatReadable) {
         std::printf("get kAudioDevicePropertyStreamFormat error: %i\n", streamFailed ? -EIO : -ETIMEDOUT);
         return;
@@ -280,7 +295,8 @@ void AudioCapture::Private::configure()
     // The lines describe the device's input, whatever the stream takes of it.
     std::printf("mChannelsPerFrame = %ld\n", static_cast<long>(sourceChannels));
     std::printf("mBytesPerFrame = %ld\n",
-                static_cast<long>(format.bytesPerFrame / std::max(format.channelsPerFrame, 1u) * sourceChannels));
+                static_cast<long>(format.bytesPerFrame / std::max(format.channelsPerFrame, 1u)
+                                  * sourceChannels));
     std::printf("mBitsPerChannel = %ld\n", static_cast<long>(format.bitsPerChannel));
 
     capture::raiseSourceVolume(*graph, device, kMinimumInputVolume, kServerTimeout);
@@ -316,21 +332,18 @@ void AudioCapture::Private::configure()
 bool AudioCapture::Private::connectStream(uint32_t sourceChannels, uint64_t serial)
 {
     const std::string requested = latency();
-    pw_properties *props = pw_properties_new(
-        PW_KEY_MEDIA_TYPE, "Audio",
-        PW_KEY_MEDIA_CATEGORY, "Capture",
-        PW_KEY_MEDIA_ROLE, "Production",
-        PW_KEY_APP_NAME, "Sondeo",
-        PW_KEY_NODE_NAME, "Sondeo",
-        PW_KEY_NODE_LATENCY, requested.c_str(),
-        // Without this a session manager moves the stream to another source
-        // when the device goes, and frames of the wrong device would follow.
-        PW_KEY_NODE_DONT_RECONNECT, "true",
-        nullptr);
+    pw_properties *props
+        = pw_properties_new(PW_KEY_MEDIA_TYPE, "Audio", PW_KEY_MEDIA_CATEGORY, "Capture",
+                            PW_KEY_MEDIA_ROLE, "Production", PW_KEY_APP_NAME, "Sondeo",
+                            PW_KEY_NODE_NAME, "Sondeo", PW_KEY_NODE_LATENCY, requested.c_str(),
+                            // Without this a session manager moves the stream to another source
+                            // when the device goes, and frames of the wrong device would follow.
+                            PW_KEY_NODE_DONT_RECONNECT, "true", nullptr);
     if (managed)
         pw_properties_setf(props, PW_KEY_TARGET_OBJECT, "%llu", static_cast<unsigned long long>(serial));
     else
-        pw_properties_set(props, "adapter.auto-port-config", "{ mode: dsp monitor: false control: false position: preserve }");
+        pw_properties_set(props, "adapter.auto-port-config",
+                          "{ mode: dsp monitor: false control: false position: preserve }");
     stream = pw_stream_new(graph->core(), "Sondeo", props);
     if (!stream)
         return false;
@@ -377,8 +390,8 @@ bool AudioCapture::Private::linkPort(const capture::PortInfo &sourcePort)
     pw_properties_setf(props, PW_KEY_LINK_OUTPUT_PORT, "%u", sourcePort.id);
     pw_properties_setf(props, PW_KEY_LINK_INPUT_NODE, "%u", inputPorts[0].nodeId);
     pw_properties_setf(props, PW_KEY_LINK_INPUT_PORT, "%u", inputPorts[0].id);
-    auto *link = static_cast<pw_proxy *>(pw_core_create_object(graph->core(), "link-factory", PW_TYPE_INTERFACE_Link,
-                                                              PW_VERSION_LINK, &props->dict, 0));
+    auto *link = static_cast<pw_proxy *>(pw_core_create_object(
+        graph->core(), "link-factory", PW_TYPE_INTERFACE_Link, PW_VERSION_LINK, &props->dict, 0));
     pw_properties_free(props);
     if (!link)
         return false;

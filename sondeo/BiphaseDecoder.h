@@ -59,8 +59,8 @@ private:
     int32_t halfBitPending_ = 0;
     int32_t framePending_ = 0; // pendingFrame_ awaits its sync word
     LtcFrame pendingFrame_;
-    int64_t lastAt_ = 0;       // time of the interval being pushed
-    int64_t syncEndAt_ = 0;    // end of the last sync word: start of the frame being assembled
+    int64_t lastAt_ = 0; // time of the interval being pushed
+    int64_t syncEndAt_ = 0; // end of the last sync word: start of the frame being assembled
     int64_t pendingStart_ = 0; // start of pendingFrame_
     int64_t emittedStart_ = 0; // start of the frame in the sink
 };

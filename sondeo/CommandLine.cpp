@@ -40,7 +40,7 @@ CommandLine scanArguments(int argc, const char *const *argv)
             return line;
         }
     }
-    const char *numbers[2] = {nullptr, nullptr};
+    const char *numbers[2] = { nullptr, nullptr };
     int count = 0;
     for (int i = 1; i < argc; ++i) {
         if (std::strcmp(argv[i], protocol::kStampFlag) == 0)

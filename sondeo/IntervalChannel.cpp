@@ -87,7 +87,8 @@ IntervalChannel::ReadResult IntervalChannel::read(IntervalHandler handler, void 
     return ReadResult::Data;
 }
 
-void IntervalChannel::deliver(const unsigned char *packet, IntervalHandler handler, void *context) const
+void IntervalChannel::deliver(const unsigned char *packet, IntervalHandler handler,
+                              void *context) const
 {
     Header header;
     std::memcpy(&header, packet, sizeof header);
@@ -98,9 +99,9 @@ void IntervalChannel::deliver(const unsigned char *packet, IntervalHandler handl
     for (uint32_t i = 0; i < header.count; ++i) {
         uint32_t frame;
         std::memcpy(&frame, frames + i * sizeof frame, sizeof frame);
-        const int64_t ns = header.rate
-            ? header.firstFrameNs + static_cast<int64_t>(frame) * 1000000000 / static_cast<int64_t>(header.rate)
-            : 0;
+        const int64_t ns = header.rate ? header.firstFrameNs
+                + static_cast<int64_t>(frame) * 1000000000 / static_cast<int64_t>(header.rate)
+                                       : 0;
         handler(context, intervals[i], ns);
     }
 }

@@ -10,11 +10,13 @@
 // transition. Each interval travels with the frame of its buffer that ended
 // it, and each packet with the buffer's timing, so the main thread knows
 // when every transition reached the input.
-class IntervalChannel {
+class IntervalChannel
+{
 public:
     // When the first frame of a buffer reached the input, on the monotonic
     // clock, and the buffer's sample rate. A rate of 0 means no timing.
-    struct BufferTiming {
+    struct BufferTiming
+    {
         int64_t firstFrameNs = 0;
         uint32_t rate = 0;
     };
@@ -45,7 +47,8 @@ public:
     ReadResult read(IntervalHandler handler, void *context);
 
 private:
-    struct Header {
+    struct Header
+    {
         uint32_t count;
         uint32_t flags;
         int64_t firstFrameNs;
@@ -60,7 +63,7 @@ private:
     void flush();
     void deliver(const unsigned char *packet, IntervalHandler handler, void *context) const;
 
-    int fds_[2] = {-1, -1};
+    int fds_[2] = { -1, -1 };
     // Audio thread.
     BufferTiming timing_;
     uint32_t count_ = 0;

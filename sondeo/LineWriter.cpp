@@ -1,9 +1,9 @@
 #include "sondeo/LineWriter.h"
 
 #include <algorithm>
-#include <iterator>
 #include <cerrno>
 #include <cstdio>
+#include <iterator>
 #include <unistd.h>
 
 namespace sondeo {
@@ -17,8 +17,8 @@ protocol::FrameFields fieldsOf(const LtcFrame &f)
     fields.frames = f.frames();
     fields.dropFrame = f.dropFrame != 0;
     fields.colourFrame = f.colourFrame != 0;
-    const int32_t groups[8] = {f.userBits8, f.userBits7, f.userBits6, f.userBits5,
-                               f.userBits4, f.userBits3, f.userBits2, f.userBits1};
+    const int32_t groups[8] = { f.userBits8, f.userBits7, f.userBits6, f.userBits5,
+                                f.userBits4, f.userBits3, f.userBits2, f.userBits1 };
     std::copy(std::begin(groups), std::end(groups), fields.userBits);
     return fields;
 }

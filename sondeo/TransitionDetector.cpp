@@ -35,7 +35,8 @@ int TransitionDetector::processBuffer(uint32_t sampleCount, uint32_t stride, con
         return 0;
 
     const auto channel = static_cast<uint32_t>(side_);
-    const uint64_t frames = sampleCount > channel ? (uint64_t(sampleCount) - channel + stride - 1) / stride : 0;
+    const uint64_t frames
+        = sampleCount > channel ? (uint64_t(sampleCount) - channel + stride - 1) / stride : 0;
     float gathered[kBlock];
     for (uint64_t first = 0; first < frames; first += kBlock) {
         const auto length = static_cast<uint32_t>(std::min<uint64_t>(kBlock, frames - first));

@@ -29,11 +29,12 @@ constexpr uint32_t kStampedLatencyRate = 48000;
 
 // What the audio thread and the main thread share; the channel is the only
 // data path between them.
-struct Capture {
+struct Capture
+{
     IntervalChannel channel;
     TransitionDetector *detector = nullptr;
     IntervalChannel::BufferTiming timing; // audio thread only
-    BiphaseDecoder *decoder = nullptr;    // main thread only
+    BiphaseDecoder *decoder = nullptr; // main thread only
     bool stamp = false;
 };
 Capture capture;
@@ -97,14 +98,16 @@ sondeo::protocol::CaptureStamp systemClockStamp(int64_t monotonicNs)
     const int64_t before = nanoseconds(CLOCK_MONOTONIC);
     const int64_t real = nanoseconds(CLOCK_REALTIME);
     const int64_t after = nanoseconds(CLOCK_MONOTONIC);
-    return sondeo::protocol::CaptureStamp::fromNanoseconds(monotonicNs + real - (before + (after - before) / 2));
+    return sondeo::protocol::CaptureStamp::fromNanoseconds(monotonicNs + real
+                                                           - (before + (after - before) / 2));
 }
 
 void printFrame(void *, const LtcFrame &frame)
 {
     const int64_t start = capture.decoder ? capture.decoder->frameStart() : 0;
-    const bool written = capture.stamp && start != 0 ? sondeo::writeFrameLine(frame, systemClockStamp(start))
-                                                     : sondeo::writeFrameLine(frame);
+    const bool written = capture.stamp && start != 0
+        ? sondeo::writeFrameLine(frame, systemClockStamp(start))
+        : sondeo::writeFrameLine(frame);
     // The reader has closed the pipe. Normally the broken-pipe signal has
     // already ended the tool; when the parent left that signal ignored, end here.
     if (!written && errno == EPIPE)
@@ -112,9 +115,15 @@ void printFrame(void *, const LtcFrame &frame)
 }
 
 // Audio thread.
-void keepTiming(int64_t firstFrameNs, uint32_t rate) { capture.timing = { firstFrameNs, rate }; }
+void keepTiming(int64_t firstFrameNs, uint32_t rate)
+{
+    capture.timing = { firstFrameNs, rate };
+}
 
-void addInterval(void *, uint8_t interval) { capture.channel.add(interval, capture.detector->emittingFrame()); }
+void addInterval(void *, uint8_t interval)
+{
+    capture.channel.add(interval, capture.detector->emittingFrame());
+}
 
 int captureBuffer(uint32_t sampleCount, uint32_t stride, const float *samples)
 {
@@ -133,7 +142,8 @@ void feedDecoder(void *context, uint8_t interval, int64_t monotonicNs)
 void runMainLoop(IntervalChannel &channel, BiphaseDecoder &decoder)
 {
     for (;;) {
-        pollfd fds[2] = {{channel.readDescriptor(), POLLIN, 0}, {sondeo::ParentWatch::descriptor(), POLLIN, 0}};
+        pollfd fds[2] = { { channel.readDescriptor(), POLLIN, 0 },
+                          { sondeo::ParentWatch::descriptor(), POLLIN, 0 } };
         const int ready = poll(fds, 2, kParentPollMilliseconds);
         if (ready < 0 && errno != EINTR)
             return;
@@ -177,7 +187,8 @@ int main(int argc, char **argv)
     capture.decoder = &decoder;
     capture.stamp = line.stamp;
     // The stream carries only the chosen channel: it is channel 0 of every buffer.
-    TransitionDetector detector(0, &addInterval, nullptr, &sondeo::ParentWatch::checkFromAudioThread);
+    TransitionDetector detector(0, &addInterval, nullptr,
+                                &sondeo::ParentWatch::checkFromAudioThread);
     capture.detector = &detector;
     TransitionDetector::install(&detector);
 

@@ -6,9 +6,9 @@
 #include "platform/Bundle.h"
 #include "platform/ClassRegistry.h"
 #include "platform/SystemLog.h"
+#include "platform/UserDefaultsController.h"
 #include "plugins/ltcinput/LtcLineBuffer.h"
 #include "plugins/ltcinput/_SMPTETimePrefController.h"
-#include "platform/UserDefaultsController.h"
 #include "sondeo/protocol/LineProtocol.h"
 
 #include <algorithm>
@@ -53,7 +53,8 @@ bool countsDropped(const TCMDTime &time)
 // runs at 30000/1001 (or 60000/1001).
 int64_t ratePerMille(const TCMDTime &time)
 {
-    return countsDropped(time) ? int64_t(time.fps()) * 1000 * 1000 / 1001 : int64_t(time.fps()) * 1000;
+    return countsDropped(time) ? int64_t(time.fps()) * 1000 * 1000 / 1001
+                               : int64_t(time.fps()) * 1000;
 }
 
 // When the label began on the system clock: its time of day placed on the
@@ -307,8 +308,9 @@ void SMPTETimeIn::processTCLine(std::string_view line)
             std::string_view text = line;
             while (!text.empty() && (text.back() == '\n' || text.back() == '\r'))
                 text.remove_suffix(1);
-            platform::systemLog(QStringLiteral("%1: Sondeo could not start capturing (%2)")
-                                    .arg(name(), QString::fromUtf8(text.data(), qsizetype(text.size()))));
+            platform::systemLog(
+                QStringLiteral("%1: Sondeo could not start capturing (%2)")
+                    .arg(name(), QString::fromUtf8(text.data(), qsizetype(text.size()))));
         }
         return;
     }

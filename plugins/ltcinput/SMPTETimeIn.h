@@ -49,8 +49,8 @@ public:
     static std::shared_ptr<SMPTETimeIn> initWithThisChannel(int32_t device, int32_t side,
                                                             const QString &name);
 
-    static const QString kCompensationKVO;  // bool
-    static const QString kInputLatencyKVO;  // milliseconds
+    static const QString kCompensationKVO; // bool
+    static const QString kInputLatencyKVO; // milliseconds
     // How long the time handed out keeps running after the last frame.
     static constexpr int64_t kFreewheelNs = 1000000000;
     // Applies to the lines that follow; a started input restarts its child
@@ -58,8 +58,8 @@ public:
     void setCompensation(bool on, double inputLatencyMs);
     bool compensating() const { return compensate_.load(); }
 
-    void observeValueForKeyPath(const QString &keyPath, QObject *object,
-                                const QVariantMap &change, void *context) override;
+    void observeValueForKeyPath(const QString &keyPath, QObject *object, const QVariantMap &change,
+                                void *context) override;
 
     static QString pluginName();
     // Discovery plus one input per channel, collected instead of registered.

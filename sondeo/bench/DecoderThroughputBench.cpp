@@ -1,6 +1,6 @@
 // Throughput of the LTC decoding path (transition detector and biphase
-// decoder, alone and through the interval channel as the tool runs them) in samples per second, beside libltc's decoder on the same
-// signal, and their ratio.
+// decoder, alone and through the interval channel as the tool runs them) in samples per second,
+// beside libltc's decoder on the same signal, and their ratio.
 
 #include "sondeo/BiphaseDecoder.h"
 #include "sondeo/IntervalChannel.h"
@@ -13,11 +13,11 @@
 #include <cmath>
 #include <cstdio>
 #include <fcntl.h>
-#include <poll.h>
-#include <sys/ioctl.h>
 #include <map>
 #include <memory>
+#include <poll.h>
 #include <string>
+#include <sys/ioctl.h>
 #include <thread>
 #include <unistd.h>
 #include <vector>
@@ -84,7 +84,8 @@ void SondeoDirect(benchmark::State &state)
 // As the tool runs: the detector's intervals go into the interval channel,
 // one packet per buffer with its timing; the decoder reads them on another
 // thread, each with the time of its transition.
-struct ChannelPath {
+struct ChannelPath
+{
     IntervalChannel channel;
     TransitionDetector *detector = nullptr;
 };
@@ -97,7 +98,7 @@ void SondeoThroughChannel(benchmark::State &state)
         state.SkipWithError("no pipe");
         return;
     }
-    std::atomic<bool> done{false};
+    std::atomic<bool> done { false };
     int64_t frames = 0;
     std::thread reader([&] {
         BiphaseDecoder decoder(countFrame, &frames);
@@ -105,7 +106,7 @@ void SondeoThroughChannel(benchmark::State &state)
             static_cast<BiphaseDecoder *>(context)->feed(interval, ns);
         };
         while (!done.load(std::memory_order_acquire)) {
-            pollfd fd{path.channel.readDescriptor(), POLLIN, 0};
+            pollfd fd { path.channel.readDescriptor(), POLLIN, 0 };
             if (poll(&fd, 1, 10) > 0)
                 path.channel.read(feed, &decoder);
         }
@@ -119,8 +120,9 @@ void SondeoThroughChannel(benchmark::State &state)
     int64_t bufferIndex = 0;
     for (auto _ : state) {
         for (std::size_t at = 0; at < samples.size(); at += kBufferFrames) {
-            const auto count = static_cast<uint32_t>(std::min<std::size_t>(kBufferFrames, samples.size() - at));
-            path.channel.beginBuffer({bufferIndex++ * 5333333, static_cast<uint32_t>(kRate)});
+            const auto count
+                = static_cast<uint32_t>(std::min<std::size_t>(kBufferFrames, samples.size() - at));
+            path.channel.beginBuffer({ bufferIndex++ * 5333333, static_cast<uint32_t>(kRate) });
             detector.processBuffer(count, 1, samples.data() + at);
             path.channel.endBuffer();
             // Faster than real time, the writer would fill the pipe and drop
@@ -130,7 +132,8 @@ void SondeoThroughChannel(benchmark::State &state)
                 std::this_thread::yield();
         }
     }
-    for (int queued = 1; ioctl(path.channel.readDescriptor(), FIONREAD, &queued) == 0 && queued > 0;)
+    for (int queued = 1;
+         ioctl(path.channel.readDescriptor(), FIONREAD, &queued) == 0 && queued > 0;)
         std::this_thread::yield();
     done.store(true, std::memory_order_release);
     reader.join();
@@ -186,7 +189,7 @@ public:
         std::printf("\nsamples per second (%.0f Hz, %.0f fps LTC):\n", kRate, kFps);
         for (const auto &[name, rate] : rates_)
             std::printf("  %-18s %14.0f  (%.0fx real time)\n", name.c_str(), rate, rate / kRate);
-        for (const char *name : {"SondeoDirect", "SondeoThroughChannel"}) {
+        for (const char *name : { "SondeoDirect", "SondeoThroughChannel" }) {
             const auto sondeo = rates_.find(name);
             if (sondeo != rates_.end())
                 std::printf("  %s / Libltc = %.2f\n", name, sondeo->second / libltc->second);

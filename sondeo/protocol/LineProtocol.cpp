@@ -25,8 +25,7 @@ constexpr std::string_view kUsageLines[] = {
 constexpr std::size_t kStampAt = kFrameLineLength - 1;
 constexpr std::string_view kStampLead = " @";
 
-template <typename... Args>
-std::string format(const char *fmt, Args... args)
+template<typename... Args> std::string format(const char *fmt, Args... args)
 {
     const int length = std::snprintf(nullptr, 0, fmt, args...);
     if (length <= 0)
@@ -127,21 +126,23 @@ std::string failureLine(int32_t device, int32_t channel)
     return format("input->startPlayback( %d, %d ); failed \n", device, channel);
 }
 
-std::size_t formatFrameLine(const FrameFields &f, const CaptureStamp *stamp, char *out, std::size_t size)
+std::size_t formatFrameLine(const FrameFields &f, const CaptureStamp *stamp, char *out,
+                            std::size_t size)
 {
     if (size == 0)
         return 0;
     const int32_t *u = f.userBits;
-    int length = std::snprintf(out, size, "%02i:%02i:%02i.%02i%c%c%02i %02i %02i %02i %02i %02i %02i %02i",
-                               f.hours, f.minutes, f.seconds, f.frames, f.dropFrame ? 'd' : 'n',
-                               f.colourFrame ? 'c' : 'n', u[0], u[1], u[2], u[3], u[4], u[5], u[6], u[7]);
+    int length
+        = std::snprintf(out, size, "%02i:%02i:%02i.%02i%c%c%02i %02i %02i %02i %02i %02i %02i %02i",
+                        f.hours, f.minutes, f.seconds, f.frames, f.dropFrame ? 'd' : 'n',
+                        f.colourFrame ? 'c' : 'n', u[0], u[1], u[2], u[3], u[4], u[5], u[6], u[7]);
     if (length < 0)
         return 0;
     // snprintf reports the length it wanted: never hand out more than it wrote.
     auto used = std::min(static_cast<std::size_t>(length), size - 1);
     if (stamp && used < size - 1) {
-        length = std::snprintf(out + used, size - used, " @%lld.%09d", static_cast<long long>(stamp->seconds),
-                               stamp->nanoseconds);
+        length = std::snprintf(out + used, size - used, " @%lld.%09d",
+                               static_cast<long long>(stamp->seconds), stamp->nanoseconds);
         if (length > 0)
             used = std::min(used + static_cast<std::size_t>(length), size - 1);
     }
@@ -163,7 +164,8 @@ LineKind classify(std::string_view line)
         return LineKind::Marker;
     if (text == withoutTerminator(versionLine()))
         return LineKind::Version;
-    if (!text.empty() && std::find(std::begin(kUsageLines), std::end(kUsageLines), text) != std::end(kUsageLines))
+    if (!text.empty()
+        && std::find(std::begin(kUsageLines), std::end(kUsageLines), text) != std::end(kUsageLines))
         return LineKind::Usage;
     if (!shapedLikeFrame(line))
         return LineKind::Diagnostic;
@@ -191,12 +193,14 @@ std::optional<FrameFields> parseFrameLine(std::string_view line)
 std::optional<CaptureStamp> parseStamp(std::string_view line)
 {
     const std::string_view text = withoutTerminator(line);
-    if (text.size() <= kStampAt + kStampLead.size() || text.substr(kStampAt, kStampLead.size()) != kStampLead)
+    if (text.size() <= kStampAt + kStampLead.size()
+        || text.substr(kStampAt, kStampLead.size()) != kStampLead)
         return std::nullopt;
     const std::string_view stamp = text.substr(kStampAt + kStampLead.size());
     const std::size_t dot = stamp.find('.');
     int64_t seconds = 0, nanoseconds = 0;
-    if (dot == std::string_view::npos || stamp.size() - dot - 1 != 9 || !digits(stamp.substr(0, dot), seconds, 12)
+    if (dot == std::string_view::npos || stamp.size() - dot - 1 != 9
+        || !digits(stamp.substr(0, dot), seconds, 12)
         || !digits(stamp.substr(dot + 1), nanoseconds, 9))
         return std::nullopt;
     CaptureStamp result;

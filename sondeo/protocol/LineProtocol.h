@@ -35,19 +35,20 @@ inline constexpr std::string_view kFailurePrefix = "input->startPlayback( ";
 inline constexpr std::size_t kMaxFrameLine = 128;
 
 enum class LineKind {
-    Version,      // "Sondeo 2.1.4"
-    Usage,        // a line of the usage text
-    Device,       // ">device NAME\tDEVICE\tCHANNEL"
-    Frame,        // the 37-byte frame line
+    Version, // "Sondeo 2.1.4"
+    Usage, // a line of the usage text
+    Device, // ">device NAME\tDEVICE\tCHANNEL"
+    Frame, // the 37-byte frame line
     StampedFrame, // a frame line followed by " @SECONDS.NANOSECONDS"
-    Marker,       // the marker line: parsed like a frame line
-    Failure,      // capture could not start: no frame
-    Diagnostic,   // anything else (format lines, start messages)
+    Marker, // the marker line: parsed like a frame line
+    Failure, // capture could not start: no frame
+    Diagnostic, // anything else (format lines, start messages)
 };
 
 // The values a frame line carries, in the order of the line: user-bit
 // groups 8 down to 1.
-struct FrameFields {
+struct FrameFields
+{
     int32_t hours = 0;
     int32_t minutes = 0;
     int32_t seconds = 0;
@@ -58,15 +59,17 @@ struct FrameFields {
 };
 
 // The system-clock time at which a frame's first bit reached the input.
-struct CaptureStamp {
-    int64_t seconds = 0;     // since the epoch
+struct CaptureStamp
+{
+    int64_t seconds = 0; // since the epoch
     int32_t nanoseconds = 0; // 0 to 999 999 999
 
     int64_t totalNanoseconds() const { return seconds * 1000000000 + nanoseconds; }
     static CaptureStamp fromNanoseconds(int64_t ns);
 };
 
-struct DeviceFields {
+struct DeviceFields
+{
     std::string name;
     int32_t device = 0;
     int32_t channel = 0;
@@ -84,7 +87,8 @@ std::string failureLine(int32_t device, int32_t channel);
 
 // Formats a frame line into out, with the stamp before the line end when one
 // is given. Returns the length written (37 without stamp for decoder values).
-std::size_t formatFrameLine(const FrameFields &fields, const CaptureStamp *stamp, char *out, std::size_t size);
+std::size_t formatFrameLine(const FrameFields &fields, const CaptureStamp *stamp, char *out,
+                            std::size_t size);
 
 LineKind classify(std::string_view line);
 

@@ -24,7 +24,8 @@ double localTimeOfDaySeconds(double systemSeconds)
     const auto secs = static_cast<time_t>(std::floor(systemSeconds));
     tm local {};
     localtime_r(&secs, &local);
-    return local.tm_hour * 3600.0 + local.tm_min * 60.0 + local.tm_sec + (systemSeconds - double(secs));
+    return local.tm_hour * 3600.0 + local.tm_min * 60.0 + local.tm_sec
+        + (systemSeconds - double(secs));
 }
 
 bool isDropFrame(double fps) { return std::fabs(fps - 29.97) < 0.01; }
@@ -146,7 +147,10 @@ void LtcSignal::dueAt(double systemSeconds)
 size_t LtcSignal::fill(float *out, size_t frames)
 {
     // Without the graph's timing the wall clock at fill time stands in for it.
-    if (!timed_ && (!synced_ || systemSeconds() - (systemStart_ + double(framesOut_) / settings_.rate) > kStallSeconds))
+    if (!timed_
+        && (!synced_
+            || systemSeconds() - (systemStart_ + double(framesOut_) / settings_.rate)
+                > kStallSeconds))
         syncTo(systemSeconds());
 
     const uint32_t channels = settings_.channels;
@@ -166,7 +170,8 @@ size_t LtcSignal::fill(float *out, size_t frames)
         const float other = settings_.toneOnOtherChannels ? gain_ * float(std::sin(tonePhase_)) : 0.0f;
         tonePhase_ = std::fmod(tonePhase_ + toneStep, 2.0 * M_PI);
         for (uint32_t c = 0; c < channels; ++c)
-            out[i * channels + c] = (c == settings_.ltcChannel || settings_.ltcOnEveryChannel) ? ltc : other;
+            out[i * channels + c]
+                = (c == settings_.ltcChannel || settings_.ltcOnEveryChannel) ? ltc : other;
     }
     framesOut_ += advanced;
     return frames;

@@ -20,7 +20,7 @@ public:
         uint32_t channels = 1;
         uint32_t ltcChannel = 0;
         bool toneOnOtherChannels = false; // else silence
-        bool ltcOnEveryChannel = false;   // the same LTC on every channel
+        bool ltcOnEveryChannel = false; // the same LTC on every channel
         uint32_t userBits = 0;
     };
 

@@ -133,7 +133,8 @@ double systemSecondsAt(int64_t monotonicNs)
     timespec mono {}, real {};
     clock_gettime(CLOCK_MONOTONIC, &mono);
     clock_gettime(CLOCK_REALTIME, &real);
-    const int64_t offset = (int64_t(real.tv_sec) - int64_t(mono.tv_sec)) * 1000000000 + (real.tv_nsec - mono.tv_nsec);
+    const int64_t offset = (int64_t(real.tv_sec) - int64_t(mono.tv_sec)) * 1000000000
+        + (real.tv_nsec - mono.tv_nsec);
     return double(monotonicNs + offset) / 1e9;
 }
 

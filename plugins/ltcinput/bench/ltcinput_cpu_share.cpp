@@ -72,7 +72,10 @@ double poll(const InputList &inputs, double seconds, int &green)
     return duration<double>(steady_clock::now() - begin).count();
 }
 
-double percent(double cpu, double wall) { return 100 * cpu / wall; }
+double percent(double cpu, double wall)
+{
+    return 100 * cpu / wall;
+}
 
 } // namespace
 
@@ -108,10 +111,12 @@ int main(int argc, char **argv)
     {
         testsupport::PrivatePipeWire pipewire;
         if (!pipewire.ready()) {
-            std::fprintf(stderr, "ltcinput_cpu_share: no private PipeWire: %s\n", pipewire.error().c_str());
+            std::fprintf(stderr, "ltcinput_cpu_share: no private PipeWire: %s\n",
+                         pipewire.error().c_str());
             return 1;
         }
-        testsupport::LtcSourceProcess source(pipewire, { "--name", "One", "--fps", "25", "--rate", "48000" });
+        testsupport::LtcSourceProcess source(pipewire,
+                                             { "--name", "One", "--fps", "25", "--rate", "48000" });
         if (!source.ready()) {
             std::fprintf(stderr, "ltcinput_cpu_share: %s\n", source.error().c_str());
             return 1;
@@ -130,23 +135,28 @@ int main(int argc, char **argv)
         const double wall = poll(inputs, runSeconds, green);
         const double sondeo = percent(cpuOf(sondeos) - sondeoBefore, wall);
         const double daemonWith = percent(cpuOf({ daemon }) - daemonBefore, wall);
-        std::printf("one Sondeo capturing mono 48 kHz LTC at 25 fps for %.0f s (%d of %zu inputs green):\n", wall,
-                    green, inputs.size());
+        std::printf(
+            "one Sondeo capturing mono 48 kHz LTC at 25 fps for %.0f s (%d of %zu inputs green):\n",
+            wall, green, inputs.size());
         std::printf("  Sondeo:                              %6.2f %% of one core\n", sondeo);
-        std::printf("  daemon's work for it:                %6.2f %% (daemon %.2f %% with it, %.2f %% with the "
+        std::printf("  daemon's work for it:                %6.2f %% (daemon %.2f %% with it, %.2f "
+                    "%% with the "
                     "source alone)\n",
                     daemonWith - daemonAlone, daemonWith, daemonAlone);
-        std::printf("  together:                            %6.2f %% of one core\n", sondeo + daemonWith - daemonAlone);
+        std::printf("  together:                            %6.2f %% of one core\n",
+                    sondeo + daemonWith - daemonAlone);
         std::fflush(stdout);
     }
 
     testsupport::PrivatePipeWire pipewire;
     if (!pipewire.ready()) {
-        std::fprintf(stderr, "ltcinput_cpu_share: no private PipeWire: %s\n", pipewire.error().c_str());
+        std::fprintf(stderr, "ltcinput_cpu_share: no private PipeWire: %s\n",
+                     pipewire.error().c_str());
         return 1;
     }
-    testsupport::LtcSourceProcess source(
-        pipewire, { "--name", "Bus", "--channels", std::to_string(channels), "--other", "ltc", "--fps", "25" });
+    testsupport::LtcSourceProcess source(pipewire,
+                                         { "--name", "Bus", "--channels", std::to_string(channels),
+                                           "--other", "ltc", "--fps", "25" });
     if (!source.ready()) {
         std::fprintf(stderr, "ltcinput_cpu_share: %s\n", source.error().c_str());
         return 1;
@@ -168,14 +178,16 @@ int main(int argc, char **argv)
     const double sondeo = percent(cpuOf(sondeos) - sondeoBefore, wall);
     const double daemonShare = percent(cpuOf({ daemon }) - daemonBefore, wall);
     const double sourceShare = percent(cpuOf({ source.process().pid() }) - sourceBefore, wall);
-    std::printf("%d-channel LTC node, %zu inputs (%zu Sondeo processes, started in %.0f ms, %.0f ms CPU), "
-                "%.0f s, %d inputs green at the end:\n",
-                channels, inputs.size(), sondeos.size(), startSeconds * 1e3, startCpu * 1e3, wall, green);
+    std::printf(
+        "%d-channel LTC node, %zu inputs (%zu Sondeo processes, started in %.0f ms, %.0f ms CPU), "
+        "%.0f s, %d inputs green at the end:\n",
+        channels, inputs.size(), sondeos.size(), startSeconds * 1e3, startCpu * 1e3, wall, green);
     std::printf("  input host (listeners and polling):  %6.2f %% of one core\n", self);
     std::printf("  Sondeo processes, total:             %6.2f %% (%.3f %% each)\n", sondeo,
                 sondeos.empty() ? 0.0 : sondeo / double(sondeos.size()));
     std::printf("  PipeWire daemon:                     %6.2f %%\n", daemonShare);
-    std::printf("  together:                            %6.2f %% of one core (the test source: %.2f %% more)\n",
+    std::printf("  together:                            %6.2f %% of one core (the test source: "
+                "%.2f %% more)\n",
                 self + sondeo + daemonShare, sourceShare);
     return 0;
 }

@@ -28,7 +28,8 @@ namespace {
 
 const QString kCompensationKVO = QStringLiteral("values.audioLTC_compensation");
 
-struct Figures {
+struct Figures
+{
     bool ok = false;
     size_t samples = 0;
     double mean = 0, p95 = 0, worst = 0; // ms; p95 and worst of the absolute error
@@ -87,8 +88,9 @@ void print(const char *fps, const char *mode, const Figures &f, const std::strin
         std::printf("  %-11s %-17s the input never turned green\n", fps, mode);
         return;
     }
-    std::printf("  %-11s %-17s mean %+8.3f ms  p95 %8.3f ms  worst %8.3f ms  (%zu queries, quantum %s)\n",
-                fps, mode, f.mean, f.p95, f.worst, f.samples, quantum.c_str());
+    std::printf(
+        "  %-11s %-17s mean %+8.3f ms  p95 %8.3f ms  worst %8.3f ms  (%zu queries, quantum %s)\n",
+        fps, mode, f.mean, f.p95, f.worst, f.samples, quantum.c_str());
 }
 
 } // namespace
@@ -125,11 +127,13 @@ int main(int argc, char **argv)
     QApplication app(argc, argv);
     auto &defaults = platform::UserDefaultsController::sharedUserDefaultsController();
 
-    std::printf("error of the Audio LTC input's offset (reported - added), %.0f s per row:\n", runSeconds);
+    std::printf("error of the Audio LTC input's offset (reported - added), %.0f s per row:\n",
+                runSeconds);
     for (const char *fps : { "25", "29.97" }) {
         testsupport::PrivatePipeWire pipewire;
         if (!pipewire.ready()) {
-            std::fprintf(stderr, "ltcinput_offset_lag: no private PipeWire: %s\n", pipewire.error().c_str());
+            std::fprintf(stderr, "ltcinput_offset_lag: no private PipeWire: %s\n",
+                         pipewire.error().c_str());
             return 1;
         }
         testsupport::LtcSourceProcess source(

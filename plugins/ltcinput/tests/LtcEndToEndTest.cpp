@@ -10,9 +10,9 @@
 
 #include <QApplication>
 #include <QTemporaryDir>
-#include <random>
 #include <chrono>
 #include <cstdio>
+#include <random>
 #include <thread>
 
 namespace {
@@ -210,8 +210,10 @@ TEST_F(LtcEndToEnd, CompensatedInputShowsTheFrameRunningNow)
             const time_t secs = system_clock::to_time_t(before);
             tm local {};
             localtime_r(&secs, &local);
-            const double sinceSecond = duration<double>(before - system_clock::from_time_t(secs)).count();
-            const double todBefore = local.tm_hour * 3600.0 + local.tm_min * 60.0 + local.tm_sec + sinceSecond;
+            const double sinceSecond
+                = duration<double>(before - system_clock::from_time_t(secs)).count();
+            const double todBefore
+                = local.tm_hour * 3600.0 + local.tm_min * 60.0 + local.tm_sec + sinceSecond;
             const double todAfter = todBefore + duration<double>(after - before).count();
             const long lo = long(std::floor((todBefore + offset) * 25)) % kDayFrames;
             const long hi = long(std::floor((todAfter + offset) * 25)) % kDayFrames;

@@ -1,8 +1,8 @@
 // Latency compensation: stamped frame lines give a delta that is the label's
 // time of day minus the stamp, smoothed, and a time that runs on from the
 // last label; without it (or without stamps) the label stands as it is.
-#include "plugins/ltcinput/SMPTETimeIn.h"
 #include "orrery/TCMDTime.h"
+#include "plugins/ltcinput/SMPTETimeIn.h"
 #include "plugins/ltcinput/StampedDelta.h"
 #include "plugins/ltcinput/tests/LtcTestLines.h"
 #include "sondeo/protocol/LineProtocol.h"
@@ -25,7 +25,8 @@ int64_t nowNs()
     return int64_t(ts.tv_sec) * kNs + ts.tv_nsec;
 }
 
-struct Label {
+struct Label
+{
     unsigned h, m, s, f;
     int64_t startNs; // when it began on the system clock, on today's date
 };
@@ -38,8 +39,8 @@ Label labelAt(int64_t whenNs)
     localtime_r(&seconds, &local);
     const int64_t within = whenNs % kNs;
     const unsigned frame = unsigned(within / kFrameNs);
-    return {unsigned(local.tm_hour), unsigned(local.tm_min), unsigned(local.tm_sec), frame,
-            int64_t(seconds) * kNs + frame * kNs / 30};
+    return { unsigned(local.tm_hour), unsigned(local.tm_min), unsigned(local.tm_sec), frame,
+             int64_t(seconds) * kNs + frame * kNs / 30 };
 }
 
 std::string stamped(const std::string &line, int64_t stampNs)
@@ -62,19 +63,23 @@ Label feedFrames(SMPTETimeIn &in, int count, int64_t offsetNs, int64_t agoNs,
     Label label {};
     for (int i = 0; i < count; ++i) {
         const int64_t n = lastCount - (count - 1 - i);
-        label = {unsigned(n / 108000), unsigned(n / 1800 % 60), unsigned(n / 30 % 60), unsigned(n % 30),
-                 last.startNs - (count - 1 - i) * kNs / 30};
+        label = { unsigned(n / 108000), unsigned(n / 1800 % 60), unsigned(n / 30 % 60),
+                  unsigned(n % 30), last.startNs - (count - 1 - i) * kNs / 30 };
         const int64_t late = size_t(i) < lateNs.size() ? lateNs[size_t(i)] : 0;
-        in.processTCLine(stamped(frameLine(label.h, label.m, label.s, label.f), label.startNs - offsetNs + late));
+        in.processTCLine(stamped(frameLine(label.h, label.m, label.s, label.f),
+                                 label.startNs - offsetNs + late));
     }
     return label;
 }
 
-double seconds(const TimeDelta &d) { return d.tv_sec + d.tv_usec / 1e6; }
+double seconds(const TimeDelta &d)
+{
+    return d.tv_sec + d.tv_usec / 1e6;
+}
 
 TEST(SMPTETimeInCompensation, DeltaIsTheLabelMinusTheStampWhenEverAsked)
 {
-    for (const int64_t offset : {int64_t(2500000000), int64_t(-750000), int64_t(0)}) {
+    for (const int64_t offset : { int64_t(2500000000), int64_t(-750000), int64_t(0) }) {
         SCOPED_TRACE(offset);
         SMPTETimeIn in;
         feedFrames(in, 20, offset, 10000000);
@@ -104,7 +109,7 @@ TEST(SMPTETimeInCompensation, OneLateFrameMovesNothingAJumpStartsOver)
 
 TEST(SMPTETimeInCompensation, TimeIsTheFrameRunningNowUntilTheFramesStop)
 {
-    const int64_t agos[] = {5000000, 135000000, 5 * kNs};
+    const int64_t agos[] = { 5000000, 135000000, 5 * kNs };
     for (const int64_t ago : agos) {
         SCOPED_TRACE(ago);
         SMPTETimeIn in;
@@ -115,7 +120,8 @@ TEST(SMPTETimeInCompensation, TimeIsTheFrameRunningNowUntilTheFramesStop)
         ASSERT_TRUE(time);
         // The frames that began since the label did, up to a second's worth
         // once the frames have stopped coming.
-        auto framesSince = [&](int64_t at) { return std::min<int64_t>((at - last.startNs) * 30 / kNs, 30); };
+        auto framesSince
+            = [&](int64_t at) { return std::min<int64_t>((at - last.startNs) * 30 / kNs, 30); };
         const auto label = TCMDTime::initWithHour(last.h, last.m, last.s, last.f, 30, false);
         const int64_t on = int64_t(time->timeInFrames()) - int64_t(label->timeInFrames());
         EXPECT_GE(on, framesSince(before));
@@ -153,15 +159,16 @@ TEST(SMPTETimeInCompensation, ConverterLatencyMovesTheStampEarlier)
 // 30000/1001 frames a second in between.
 TEST(SMPTETimeInCompensation, DropFrameLabelsInRealTime)
 {
-    struct Case {
+    struct Case
+    {
         unsigned m, s, f;
         int64_t sinceTenMinutesNs; // real time since 10:10:00
     };
     const Case cases[] = {
-        {10, 0, 0, 0},
-        {10, 0, 1, 1001 * kNs / 30000},
-        {11, 0, 2, 1800 * 1001 * kNs / 30000},          // the first label of minute 11
-        {19, 59, 29, 17981 * 1001 * kNs / 30000},      // the last one before the next mark
+        { 10, 0, 0, 0 },
+        { 10, 0, 1, 1001 * kNs / 30000 },
+        { 11, 0, 2, 1800 * 1001 * kNs / 30000 }, // the first label of minute 11
+        { 19, 59, 29, 17981 * 1001 * kNs / 30000 }, // the last one before the next mark
     };
     for (const Case &c : cases) {
         SCOPED_TRACE(testing::Message() << c.m << ":" << c.s << ";" << c.f);
@@ -192,7 +199,7 @@ TEST(StampedDelta, MedianOfTheRecentFrames)
     StampedDelta d;
     EXPECT_TRUE(d.empty());
     EXPECT_EQ(d.median(), 0);
-    for (int64_t v : {5, 1, 3})
+    for (int64_t v : { 5, 1, 3 })
         d.add(v);
     EXPECT_EQ(d.median(), 3);
     d.add(100);

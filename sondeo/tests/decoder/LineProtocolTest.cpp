@@ -12,40 +12,44 @@ using namespace sondeo::protocol;
 
 TEST(LineProtocol, KindsOfLinesAndWhatIsReadFromThem)
 {
-    struct Row {
+    struct Row
+    {
         const char *what;
         std::string line;
         LineKind kind;
-        bool frame;          // parseFrameLine gives fields
-        int hours, frames;   // when it does
+        bool frame; // parseFrameLine gives fields
+        int hours, frames; // when it does
         bool dropFrame;
         int64_t stampSeconds; // -1: no stamp
         int32_t stampNanoseconds;
     };
     const std::string usage = usageText();
     const Row rows[] = {
-        {"version", versionLine(), LineKind::Version, false, 0, 0, false, -1, 0},
-        {"first usage line", usage.substr(0, usage.find('\n') + 1), LineKind::Usage, false, 0, 0, false, -1, 0},
-        {"longest usage line", "  device     The audio device to use (number, 0 is default)\n", LineKind::Usage, false,
-         0, 0, false, -1, 0},
-        {"device", ">device USB Audio\t0\t1\n", LineKind::Device, false, 0, 0, false, -1, 0},
-        {"frame", "10:20:30.15dn01 02 03 04 05 06 07 08\n", LineKind::Frame, true, 10, 15, true, -1, 0},
-        {"frame without terminator", "10:20:30.15nn01 02 03 04 05 06 07 08", LineKind::Frame, true, 10, 15, false, -1,
-         0},
-        {"stamped frame", "23:59:59.24nc00 00 00 00 00 00 00 15 @1765554321.000123456\n", LineKind::StampedFrame, true,
-         23, 24, false, 1765554321, 123456},
-        {"stamp with too few digits", "01:00:00.00nn00 00 00 00 00 00 00 00 @1765554321.123\n", LineKind::Frame, true,
-         1, 0, false, -1, 0},
-        {"stamp that is no number", "01:00:00.00nn00 00 00 00 00 00 00 00 @17655x4321.000000000\n", LineKind::Frame,
-         true, 1, 0, false, -1, 0},
-        {"marker", std::string(kMarkerLine), LineKind::Marker, true, 11, 11, false, -1, 0},
-        {"failure", failureLine(0, 1), LineKind::Failure, false, 0, 0, false, -1, 0},
-        {"failure with long numbers", failureLine(-2147483647, 2147483647), LineKind::Failure, false, 0, 0, false, -1,
-         0},
-        {"format line", "mSampleRate = 44100\n", LineKind::Diagnostic, false, 0, 0, false, -1, 0},
-        {"long error message", "get kAudioDevicePropertyStreamFormat error: -19\n", LineKind::Diagnostic, false, 0, 0,
-         false, -1, 0},
-        {"35 characters", "10:20:30.15dn01 02 03 04 05 06 07 0", LineKind::Diagnostic, false, 0, 0, false, -1, 0},
+        { "version", versionLine(), LineKind::Version, false, 0, 0, false, -1, 0 },
+        { "first usage line", usage.substr(0, usage.find('\n') + 1), LineKind::Usage, false, 0, 0,
+          false, -1, 0 },
+        { "longest usage line", "  device     The audio device to use (number, 0 is default)\n",
+          LineKind::Usage, false, 0, 0, false, -1, 0 },
+        { "device", ">device USB Audio\t0\t1\n", LineKind::Device, false, 0, 0, false, -1, 0 },
+        { "frame", "10:20:30.15dn01 02 03 04 05 06 07 08\n", LineKind::Frame, true, 10, 15, true,
+          -1, 0 },
+        { "frame without terminator", "10:20:30.15nn01 02 03 04 05 06 07 08", LineKind::Frame, true,
+          10, 15, false, -1, 0 },
+        { "stamped frame", "23:59:59.24nc00 00 00 00 00 00 00 15 @1765554321.000123456\n",
+          LineKind::StampedFrame, true, 23, 24, false, 1765554321, 123456 },
+        { "stamp with too few digits", "01:00:00.00nn00 00 00 00 00 00 00 00 @1765554321.123\n",
+          LineKind::Frame, true, 1, 0, false, -1, 0 },
+        { "stamp that is no number", "01:00:00.00nn00 00 00 00 00 00 00 00 @17655x4321.000000000\n",
+          LineKind::Frame, true, 1, 0, false, -1, 0 },
+        { "marker", std::string(kMarkerLine), LineKind::Marker, true, 11, 11, false, -1, 0 },
+        { "failure", failureLine(0, 1), LineKind::Failure, false, 0, 0, false, -1, 0 },
+        { "failure with long numbers", failureLine(-2147483647, 2147483647), LineKind::Failure,
+          false, 0, 0, false, -1, 0 },
+        { "format line", "mSampleRate = 44100\n", LineKind::Diagnostic, false, 0, 0, false, -1, 0 },
+        { "long error message", "get kAudioDevicePropertyStreamFormat error: -19\n",
+          LineKind::Diagnostic, false, 0, 0, false, -1, 0 },
+        { "35 characters", "10:20:30.15dn01 02 03 04 05 06 07 0", LineKind::Diagnostic, false, 0, 0,
+          false, -1, 0 },
     };
     for (const Row &row : rows) {
         SCOPED_TRACE(row.what);

@@ -16,24 +16,26 @@ namespace {
 
 TEST(CommandLine, StampOptionStandsAnywhereAndIsNoNumber)
 {
-    struct Row {
+    struct Row
+    {
         std::vector<const char *> args;
         sondeo::Action action;
         int32_t device, side;
         bool stamp;
     };
     const Row rows[] = {
-        {{"-t", "0", "1"}, sondeo::Action::Capture, 0, 1, true},
-        {{"2", "-t", "3"}, sondeo::Action::Capture, 2, 3, true},
-        {{"2", "3"}, sondeo::Action::Capture, 2, 3, false},
-        {{"-t"}, sondeo::Action::Capture, 0, 0, true},
-        {{"-t", "5"}, sondeo::Action::Capture, 0, 0, true}, // one number: defaults
-        {{"-t", "-d"}, sondeo::Action::ListDevices, 0, 0, false},
+        { { "-t", "0", "1" }, sondeo::Action::Capture, 0, 1, true },
+        { { "2", "-t", "3" }, sondeo::Action::Capture, 2, 3, true },
+        { { "2", "3" }, sondeo::Action::Capture, 2, 3, false },
+        { { "-t" }, sondeo::Action::Capture, 0, 0, true },
+        { { "-t", "5" }, sondeo::Action::Capture, 0, 0, true }, // one number: defaults
+        { { "-t", "-d" }, sondeo::Action::ListDevices, 0, 0, false },
     };
     for (const Row &row : rows) {
-        std::vector<const char *> argv = {"Sondeo"};
+        std::vector<const char *> argv = { "Sondeo" };
         argv.insert(argv.end(), row.args.begin(), row.args.end());
-        const sondeo::CommandLine line = sondeo::scanArguments(static_cast<int>(argv.size()), argv.data());
+        const sondeo::CommandLine line
+            = sondeo::scanArguments(static_cast<int>(argv.size()), argv.data());
         SCOPED_TRACE(testing::PrintToString(row.args));
         EXPECT_EQ(line.action, row.action);
         EXPECT_EQ(line.device, row.device);
@@ -42,12 +44,14 @@ TEST(CommandLine, StampOptionStandsAnywhereAndIsNoNumber)
     }
 }
 
-struct Stamped {
+struct Stamped
+{
     LtcFrame frame;
     int64_t startNs;
 };
 
-struct Path {
+struct Path
+{
     IntervalChannel channel;
     TransitionDetector *detector = nullptr;
     BiphaseDecoder *decoder = nullptr;
@@ -56,8 +60,8 @@ struct Path {
 
 // LTC through the detector, the channel and the decoder as the tool runs it;
 // buffers of 256 frames whose first frame came in at `base` plus its position.
-std::vector<Stamped> decodeWithStamps(const std::vector<float> &samples, double rate, int64_t baseNs,
-                                      int dropEveryNthPacket = 0)
+std::vector<Stamped> decodeWithStamps(const std::vector<float> &samples, double rate,
+                                      int64_t baseNs, int dropEveryNthPacket = 0)
 {
     Path path;
     EXPECT_TRUE(path.channel.open());
@@ -69,7 +73,7 @@ std::vector<Stamped> decodeWithStamps(const std::vector<float> &samples, double 
     path.detector = &detector;
     auto sink = [](void *context, const LtcFrame &frame) {
         auto &p = *static_cast<Path *>(context);
-        p.frames.push_back({frame, p.decoder->frameStart()});
+        p.frames.push_back({ frame, p.decoder->frameStart() });
     };
     BiphaseDecoder decoder(sink, &path);
     path.decoder = &decoder;
@@ -81,26 +85,28 @@ std::vector<Stamped> decodeWithStamps(const std::vector<float> &samples, double 
     int packet = 0;
     for (std::size_t at = 0; at < samples.size(); at += kBuffer) {
         const auto count = static_cast<uint32_t>(std::min(kBuffer, samples.size() - at));
-        path.channel.beginBuffer({baseNs + int64_t(std::llround(double(at) * 1e9 / rate)), uint32_t(rate)});
+        path.channel.beginBuffer(
+            { baseNs + int64_t(std::llround(double(at) * 1e9 / rate)), uint32_t(rate) });
         detector.processBuffer(count, 1, samples.data() + at);
         if (dropEveryNthPacket && ++packet % dropEveryNthPacket == 0)
             path.channel.beginBuffer({}); // as if the packet never reached the pipe
         else
             path.channel.endBuffer();
         // Read as the main loop does, a packet at a time or in pieces.
-        while (path.channel.read(feed, &decoder) == IntervalChannel::ReadResult::Data) {
-        }
+        while (path.channel.read(feed, &decoder) == IntervalChannel::ReadResult::Data) { }
     }
     return path.frames;
 }
 
 TEST(StampedDecoding, EachFrameIsStampedWithItsFirstBit)
 {
-    struct Case {
+    struct Case
+    {
         double rate, fps;
         bool dropFrame;
     };
-    for (const Case c : {Case{48000, 25, false}, Case{44100, 30000.0 / 1001, true}, Case{48000, 24, false}}) {
+    for (const Case c : { Case { 48000, 25, false }, Case { 44100, 30000.0 / 1001, true },
+                          Case { 48000, 24, false } }) {
         SCOPED_TRACE(c.fps);
         const auto signal = ltctest::encodeWithLibltc(c.rate, c.fps, c.dropFrame, 40, 10, 0, 0, 0);
         const int64_t base = 1000000000000;

@@ -17,7 +17,10 @@ namespace protocol = sondeo::protocol;
 
 namespace {
 
-std::string sondeoPath() { return buildTreePath("lib/kairon/PlugIns/LtcInput.plugin/Resources/Sondeo"); }
+std::string sondeoPath()
+{
+    return buildTreePath("lib/kairon/PlugIns/LtcInput.plugin/Resources/Sondeo");
+}
 
 // Seconds of the day at which a label began, as ltcsource sets them:
 // drop-frame labels meet the clock at every ten-minute mark.
@@ -37,14 +40,17 @@ double localSecondsOfDay(const protocol::CaptureStamp &stamp)
     return local.tm_hour * 3600.0 + local.tm_min * 60.0 + local.tm_sec + stamp.nanoseconds / 1e9;
 }
 
-struct StampCase {
+struct StampCase
+{
     const char *name;
     const char *fps;
     bool dropFrame;
     int nominal;
 };
 
-class SondeoStamps : public ::testing::TestWithParam<StampCase> {};
+class SondeoStamps : public ::testing::TestWithParam<StampCase>
+{
+};
 
 TEST_P(SondeoStamps, EachFrameCarriesTheTimeItsFirstBitCameIn)
 {
@@ -59,7 +65,8 @@ TEST_P(SondeoStamps, EachFrameCarriesTheTimeItsFirstBitCameIn)
     std::vector<double> errors;
     const auto deadline = steady_clock::now() + seconds(30);
     while (errors.size() < 50 && steady_clock::now() < deadline) {
-        const auto line = sondeo->readLine(duration_cast<milliseconds>(deadline - steady_clock::now()));
+        const auto line
+            = sondeo->readLine(duration_cast<milliseconds>(deadline - steady_clock::now()));
         if (!line)
             break;
         const protocol::LineKind kind = protocol::classify(*line);
@@ -75,7 +82,8 @@ TEST_P(SondeoStamps, EachFrameCarriesTheTimeItsFirstBitCameIn)
     ASSERT_GE(errors.size(), 50u) << sondeo->errorText();
     // Within a frame for every line on a loaded machine; the median far closer
     // (the benchmark measures how close).
-    std::sort(errors.begin(), errors.end(), [](double a, double b) { return std::fabs(a) < std::fabs(b); });
+    std::sort(errors.begin(), errors.end(),
+              [](double a, double b) { return std::fabs(a) < std::fabs(b); });
     EXPECT_LT(std::fabs(errors[errors.size() / 2]), 0.002) << "median error";
     EXPECT_LT(std::fabs(errors.back()), 1.0 / c.nominal) << "worst error";
 }
