@@ -26,6 +26,9 @@ constexpr int kParentPollMilliseconds = 250;
 // usual quantum, so Sondeo never makes the desktop's graph run faster.
 constexpr uint32_t kStampedLatencyFrames = 1024;
 constexpr uint32_t kStampedLatencyRate = 48000;
+// With stamps, how long the main thread lets intervals gather: far less
+// than the pipe holds, and well inside the reader's patience for a frame.
+constexpr int kStampedReadMilliseconds = 80;
 
 // What the audio thread and the main thread share; the channel is the only
 // data path between them.
@@ -139,9 +142,19 @@ void feedDecoder(void *context, uint8_t interval, int64_t monotonicNs)
 }
 
 // Feeds the decoder until the interval pipe ends or the tool should end.
-void runMainLoop(IntervalChannel &channel, BiphaseDecoder &decoder)
+// Stamped lines say themselves when their frame came in, so they may wait:
+// the main thread then wakes a dozen times a second instead of once per buffer.
+void restBetweenReads()
+{
+    pollfd parent = { sondeo::ParentWatch::descriptor(), POLLIN, 0 };
+    while (poll(&parent, 1, kStampedReadMilliseconds) < 0 && errno == EINTR) { }
+}
+
+void runMainLoop(IntervalChannel &channel, BiphaseDecoder &decoder, bool stamped)
 {
     for (;;) {
+        if (stamped)
+            restBetweenReads();
         pollfd fds[2] = { { channel.readDescriptor(), POLLIN, 0 },
                           { sondeo::ParentWatch::descriptor(), POLLIN, 0 } };
         const int ready = poll(fds, 2, kParentPollMilliseconds);
@@ -203,7 +216,7 @@ int main(int argc, char **argv)
     }
 
     if (parentPresent)
-        runMainLoop(capture.channel, decoder);
+        runMainLoop(capture.channel, decoder, line.stamp);
 
     endTool();
 }
