@@ -7,7 +7,9 @@
 #include "sondeo/capture/StreamDescription.h"
 
 #include <pipewire/pipewire.h>
+#include <spa/debug/types.h>
 #include <spa/param/audio/format-utils.h>
+#include <spa/param/audio/type-info.h>
 #include <spa/pod/builder.h>
 
 #include <algorithm>
@@ -69,6 +71,7 @@ struct AudioCapture::Private {
     // With a session manager the stream takes every channel of the device and
     // the manager links it; the data thread then starts each buffer here.
     bool managed = false;
+    uint32_t managedPosition = SPA_AUDIO_CHANNEL_UNKNOWN;
     std::atomic<uint32_t> channelOffset { 0 };
     bool linkPort(const capture::PortInfo &sourcePort);
     bool relinkIfPortWasReplaced(const capture::PortInfo &sourcePort);
@@ -266,8 +269,15 @@ void AudioCapture::Private::configure()
     // The format is negotiated once the stream is linked to the device.
     const capture::PortInfo sourcePort = sourcePorts[size_t(channel)];
     managed = graph->sessionManagerRunning();
-    if (managed)
-        channelOffset.store(uint32_t(channel), std::memory_order_relaxed);
+    if (managed) {
+        const uint32_t position = sourcePort.channel.empty()
+            ? SPA_ID_INVALID
+            : spa_debug_type_find_type_short(spa_type_audio_channel, sourcePort.channel.c_str());
+        managedPosition
+            = position == SPA_ID_INVALID ? uint32_t(SPA_AUDIO_CHANNEL_UNKNOWN) : position;
+        if (managedPosition == SPA_AUDIO_CHANNEL_UNKNOWN)
+            channelOffset.store(uint32_t(channel), std::memory_order_relaxed);
+    }
     if (!connectStream(sourceChannels, graph->node(device)->serial)
         || (!managed && !linkPort(sourcePort))
         || !graph->waitUntil(
@@ -324,11 +334,12 @@ void AudioCapture::Private::configure()
     watchingDevice = true;
 }
 
-// Without a session manager the stream takes only the chosen channel and is
-// linked here, so its cost does not grow with the device's channels. A
+// The stream takes only the chosen channel, so its cost does not grow with
+// the device's channels. Without a session manager it is linked here. A
 // session manager replaces a new stream's ports and leaves a stream it does
-// not link suspended, and would mix every channel into a mono stream it
-// links: there the stream takes all channels and the manager links them.
+// not link suspended, so it links this one, by channel position: the stream
+// sits at the chosen port's position and is not remixed. A port without a
+// known position leaves the stream all of the device's channels.
 bool AudioCapture::Private::connectStream(uint32_t sourceChannels, uint64_t serial)
 {
     const std::string requested = latency();
@@ -339,9 +350,10 @@ bool AudioCapture::Private::connectStream(uint32_t sourceChannels, uint64_t seri
                             // Without this a session manager moves the stream to another source
                             // when the device goes, and frames of the wrong device would follow.
                             PW_KEY_NODE_DONT_RECONNECT, "true", nullptr);
-    if (managed)
+    if (managed) {
         pw_properties_setf(props, PW_KEY_TARGET_OBJECT, "%llu", static_cast<unsigned long long>(serial));
-    else
+        pw_properties_set(props, "stream.dont-remix", "true");
+    } else
         pw_properties_set(props, "adapter.auto-port-config",
                           "{ mode: dsp monitor: false control: false position: preserve }");
     stream = pw_stream_new(graph->core(), "Sondeo", props);
@@ -362,9 +374,10 @@ bool AudioCapture::Private::connectStream(uint32_t sourceChannels, uint64_t seri
     spa_audio_info_raw info {};
     info.format = SPA_AUDIO_FORMAT_F32;
     info.rate = 44100;
-    info.channels = managed ? std::min<uint32_t>(sourceChannels, SPA_AUDIO_MAX_CHANNELS) : 1;
-    if (!managed)
-        info.position[0] = SPA_AUDIO_CHANNEL_MONO;
+    const bool wholeDevice = managed && managedPosition == SPA_AUDIO_CHANNEL_UNKNOWN;
+    info.channels = wholeDevice ? std::min<uint32_t>(sourceChannels, SPA_AUDIO_MAX_CHANNELS) : 1;
+    if (!wholeDevice)
+        info.position[0] = managed ? managedPosition : uint32_t(SPA_AUDIO_CHANNEL_MONO);
     const spa_pod *params[1] = { spa_format_audio_raw_build(&b, SPA_PARAM_EnumFormat, &info) };
     auto flags = PW_STREAM_FLAG_MAP_BUFFERS | PW_STREAM_FLAG_RT_PROCESS;
     if (managed)

@@ -93,4 +93,35 @@ INSTANTIATE_TEST_SUITE_P(Rates, SondeoStamps,
                                            StampCase { "fps2997df", "29.97", true, 30 }),
                          [](const auto &info) { return std::string(info.param.name); });
 
+// With a session manager the manager links the stream, by channel position:
+// the stream sits at the chosen port's position, so it gets that port alone.
+TEST(SondeoWithSessionManager, TakesOnlyTheChosenChannel)
+{
+    PrivatePipeWire pipewire(PrivatePipeWire::Options { true, seconds(30) });
+    ASSERT_TRUE(pipewire.ready()) << pipewire.error();
+    LtcSourceProcess source(
+        pipewire,
+        { "--name", "Stereo", "--channels", "2", "--ltc-channel", "1", "--other", "tone" });
+    ASSERT_TRUE(source.ready()) << source.error();
+
+    auto sondeo = pipewire.start({ sondeoPath(), "-t", "0", "1" });
+    size_t frames = 0;
+    const auto deadline = steady_clock::now() + seconds(30);
+    while (frames < 10 && steady_clock::now() < deadline) {
+        const auto line
+            = sondeo->readLine(duration_cast<milliseconds>(deadline - steady_clock::now()));
+        if (!line)
+            break;
+        frames += protocol::classify(*line) == protocol::LineKind::StampedFrame;
+    }
+    ASSERT_GE(frames, 10u) << sondeo->errorText();
+
+    std::string links;
+    int code = -1;
+    ASSERT_TRUE(pipewire.run({ "/usr/bin/pw-link", "-l" }, links, code));
+    EXPECT_NE(links.find("Stereo:capture_FR\n  |-> Sondeo:input_FR"), std::string::npos) << links;
+    EXPECT_EQ(links.find("capture_FL"), std::string::npos) << "the left channel is linked too:\n"
+                                                           << links;
+}
+
 } // namespace
