@@ -7,7 +7,9 @@
 #include "sondeo/capture/StreamDescription.h"
 
 #include <pipewire/pipewire.h>
+#include <spa/debug/types.h>
 #include <spa/param/audio/format-utils.h>
+#include <spa/param/audio/type-info.h>
 #include <spa/pod/builder.h>
 
 #include <algorithm>
@@ -35,6 +37,11 @@ struct AudioCapture::Private {
     std::atomic<int> state { kIdle };
     int32_t bufferSize = 0;
     SampleCallback callback = nullptr;
+    // Set before start, read on the data thread once the stream runs.
+    TimingCallback timingCallback = nullptr;
+    int32_t channel = 0;
+    uint32_t latencyFrames = 0;
+    uint32_t latencyRate = 0;
     uint32_t device = 0;
     capture::StreamDescription format;
     std::atomic<int32_t> channels { 0 };
@@ -46,7 +53,8 @@ struct AudioCapture::Private {
     capture::LostAudioDetector lostAudio;
     static constexpr uint32_t kSilenceFrames = 128; // longer than the detector's silence limit
 
-    void markLostAudio(uint32_t channels, uint32_t frames);
+    void markLostAudio(const pw_time &time, uint32_t channels, uint32_t frames);
+    std::string latency() const;
 
     std::unique_ptr<capture::PipeWireGraph> graph;
     pw_stream *stream = nullptr;
@@ -60,7 +68,14 @@ struct AudioCapture::Private {
 
     void configure();
     bool connectStream(uint32_t sourceChannels, uint64_t serial);
-    bool linkPorts(const std::vector<capture::PortInfo> &sourcePorts);
+    // With a session manager the stream takes every channel of the device and
+    // the manager links it; the data thread then starts each buffer here.
+    bool managed = false;
+    uint32_t managedPosition = SPA_AUDIO_CHANNEL_UNKNOWN;
+    std::atomic<uint32_t> channelOffset { 0 };
+    bool linkPort(const capture::PortInfo &sourcePort);
+    bool relinkIfPortWasReplaced(const capture::PortInfo &sourcePort);
+    uint32_t linkedInputPort = 0;
     void deviceGone();
     void stop();
 
@@ -99,6 +114,20 @@ void AudioCapture::Private::onProcess(void *data)
     const uint32_t bytesPerFrame = d.bytesPerFrame.load(std::memory_order_acquire);
     const auto channels = static_cast<uint32_t>(d.channels.load(std::memory_order_relaxed));
     if (d.delivering.load(std::memory_order_acquire) && bytesPerFrame && channels) {
+        pw_time time {};
+        const bool timed = pw_stream_get_time_n(d.stream, &time, sizeof time) >= 0 && time.rate.num
+            && time.rate.denom;
+        const uint32_t rate = d.frameRate.load(std::memory_order_relaxed);
+        if (timed && rate && d.timingCallback) {
+            // The graph cycle began at `now` at graph position `ticks`; this
+            // buffer's first frame reached the input `delay` ticks before
+            // (converters, source latency), and the resampler holds back
+            // `buffered` frames of the stream's rate more.
+            const double tickNs = 1e9 * double(time.rate.num) / double(time.rate.denom);
+            const int64_t firstFrameNs = time.now - int64_t(double(time.delay) * tickNs)
+                - int64_t(double(time.buffered) * 1e9 / double(rate));
+            d.timingCallback(firstFrameNs, rate);
+        }
         const spa_buffer *buf = b->buffer;
         for (uint32_t i = 0; i < buf->n_datas; ++i) {
             const spa_data &data = buf->datas[i];
@@ -108,10 +137,15 @@ void AudioCapture::Private::onProcess(void *data)
             const uint32_t offset = std::min(data.chunk->offset, data.maxsize);
             const uint32_t size = std::min(data.chunk->size, data.maxsize - offset);
             const uint32_t frames = size / bytesPerFrame;
-            if (i == 0)
-                d.markLostAudio(channels, frames);
-            d.callback(channels * frames, channels,
-                       reinterpret_cast<const float *>(static_cast<const uint8_t *>(data.data) + offset));
+            if (i == 0 && timed)
+                d.markLostAudio(time, channels, frames);
+            // The chosen channel becomes channel 0 of what the callback sees.
+            const uint32_t first
+                = std::min(d.channelOffset.load(std::memory_order_relaxed), channels * frames);
+            d.callback(
+                channels * frames - first, channels,
+                reinterpret_cast<const float *>(static_cast<const uint8_t *>(data.data) + offset)
+                    + first);
         }
     }
     pw_stream_queue_buffer(d.stream, b);
@@ -120,12 +154,9 @@ void AudioCapture::Private::onProcess(void *data)
 // Audio lost in missed cycles would let the decoder join the pieces on
 // either side into a frame that was never sent; a run of silence makes it
 // start over instead.
-void AudioCapture::Private::markLostAudio(uint32_t channels, uint32_t frames)
+void AudioCapture::Private::markLostAudio(const pw_time &time, uint32_t channels, uint32_t frames)
 {
     static const float silence[kSilenceFrames * SPA_AUDIO_MAX_CHANNELS] = {};
-    pw_time time {};
-    if (pw_stream_get_time_n(stream, &time, sizeof time) < 0 || !time.rate.num || !time.rate.denom)
-        return;
     const uint64_t tickRate = time.rate.denom / time.rate.num;
     if (lostAudio.buffer(time.ticks, tickRate, frames, frameRate.load(std::memory_order_relaxed)))
         callback(channels * kSilenceFrames, channels, silence);
@@ -151,6 +182,29 @@ AudioCapture::~AudioCapture()
             pw_stream_destroy(d->stream);
     }
     d->graph.reset();
+}
+
+void AudioCapture::setChannel(int32_t channel)
+{
+    d->channel = channel;
+}
+
+void AudioCapture::setLatency(uint32_t frames, uint32_t rate)
+{
+    d->latencyFrames = frames;
+    d->latencyRate = rate;
+}
+
+void AudioCapture::setTimingCallback(TimingCallback callback)
+{
+    d->timingCallback = callback;
+}
+
+std::string AudioCapture::Private::latency() const
+{
+    if (latencyFrames && latencyRate)
+        return std::to_string(latencyFrames) + "/" + std::to_string(latencyRate);
+    return std::to_string(bufferSize) + "/44100";
 }
 
 int AudioCapture::startPlayback(double, int32_t bufferSize, int32_t deviceNumber, SampleCallback callback)
@@ -185,6 +239,8 @@ void AudioCapture::Private::configure()
     // Only a started capture stops when its device goes; before that a
     // vanished device shows as a failed step below.
     graph->onRemoved([this](uint32_t id) {
+        if (id == linkedInputPort)
+            linkedInputPort = 0; // replaced by a session manager: link the new one
         if (watchingDevice && id == device)
             deviceGone();
     });
@@ -204,12 +260,33 @@ void AudioCapture::Private::configure()
         std::printf("get kAudioDevicePropertyStreamFormat error: %i\n", graph->node(device) ? -ENODATA : -ENODEV);
         return;
     }
-    const uint32_t sourceChannels = uint32_t(std::min<size_t>(sourcePorts.size(), SPA_AUDIO_MAX_CHANNELS));
-    sourcePorts.resize(sourceChannels);
+    const auto sourceChannels = uint32_t(sourcePorts.size());
+    if (channel < 0 || uint32_t(channel) >= sourceChannels) {
+        std::printf("get kAudioDevicePropertyStreamFormat error: %i\n", -EINVAL);
+        return;
+    }
 
     // The format is negotiated once the stream is linked to the device.
-    if (!connectStream(sourceChannels, graph->node(device)->serial) || !linkPorts(sourcePorts)
-        || !graph->waitUntil([&] { return formatKnown || streamFailed; }, kServerTimeout) || !formatReadable) {
+    const capture::PortInfo sourcePort = sourcePorts[size_t(channel)];
+    managed = graph->sessionManagerRunning();
+    if (managed) {
+        const uint32_t position = sourcePort.channel.empty()
+            ? SPA_ID_INVALID
+            : spa_debug_type_find_type_short(spa_type_audio_channel, sourcePort.channel.c_str());
+        managedPosition
+            = position == SPA_ID_INVALID ? uint32_t(SPA_AUDIO_CHANNEL_UNKNOWN) : position;
+        if (managedPosition == SPA_AUDIO_CHANNEL_UNKNOWN)
+            channelOffset.store(uint32_t(channel), std::memory_order_relaxed);
+    }
+    if (!connectStream(sourceChannels, graph->node(device)->serial)
+        || (!managed && !linkPort(sourcePort))
+        || !graph->waitUntil(
+            [&] {
+                return (managed || relinkIfPortWasReplaced(sourcePort))
+                    && (formatKnown || streamFailed);
+            },
+            kServerTimeout)
+        || !formatReadable) {
         std::printf("get kAudioDevicePropertyStreamFormat error: %i\n", streamFailed ? -EIO : -ETIMEDOUT);
         return;
     }
@@ -225,19 +302,21 @@ void AudioCapture::Private::configure()
     std::printf("mFormatFlags = %08lX\n", static_cast<unsigned long>(format.formatFlags));
     std::printf("mBytesPerPacket = %ld\n", static_cast<long>(format.bytesPerPacket));
     std::printf("mFramesPerPacket = %ld\n", static_cast<long>(format.framesPerPacket));
-    std::printf("mChannelsPerFrame = %ld\n", static_cast<long>(format.channelsPerFrame));
-    std::printf("mBytesPerFrame = %ld\n", static_cast<long>(format.bytesPerFrame));
+    // The lines describe the device's input, whatever the stream takes of it.
+    std::printf("mChannelsPerFrame = %ld\n", static_cast<long>(sourceChannels));
+    std::printf("mBytesPerFrame = %ld\n",
+                static_cast<long>(format.bytesPerFrame / std::max(format.channelsPerFrame, 1u)
+                                  * sourceChannels));
     std::printf("mBitsPerChannel = %ld\n", static_cast<long>(format.bitsPerChannel));
 
     capture::raiseSourceVolume(*graph, device, kMinimumInputVolume, kServerTimeout);
 
     channels = static_cast<int32_t>(format.channelsPerFrame);
-    const int32_t requestedFrames = bufferSize;
-    bufferSize = bufferSize * channels * 2;
     // PipeWire sizes buffers through the latency the stream asks the graph
-    // for; the frames asked for are the buffer size given at start.
-    const std::string latency = std::to_string(requestedFrames) + "/44100";
-    const spa_dict_item items[] = { SPA_DICT_ITEM_INIT(PW_KEY_NODE_LATENCY, latency.c_str()) };
+    // for: the buffer size given at start, unless a latency was set.
+    const std::string requested = latency();
+    bufferSize = bufferSize * int32_t(sourceChannels) * 2;
+    const spa_dict_item items[] = { SPA_DICT_ITEM_INIT(PW_KEY_NODE_LATENCY, requested.c_str()) };
     const spa_dict dict = SPA_DICT_INIT_ARRAY(items);
     const int res = pw_stream_update_properties(stream, &dict);
     if (res < 0) {
@@ -255,26 +334,28 @@ void AudioCapture::Private::configure()
     watchingDevice = true;
 }
 
+// The stream takes only the chosen channel, so its cost does not grow with
+// the device's channels. Without a session manager it is linked here. A
+// session manager replaces a new stream's ports and leaves a stream it does
+// not link suspended, so it links this one, by channel position: the stream
+// sits at the chosen port's position and is not remixed. A port without a
+// known position leaves the stream all of the device's channels.
 bool AudioCapture::Private::connectStream(uint32_t sourceChannels, uint64_t serial)
 {
-    const bool autoconnect = graph->sessionManagerRunning();
-    pw_properties *props = pw_properties_new(
-        PW_KEY_MEDIA_TYPE, "Audio",
-        PW_KEY_MEDIA_CATEGORY, "Capture",
-        PW_KEY_MEDIA_ROLE, "Production",
-        PW_KEY_APP_NAME, "Sondeo",
-        PW_KEY_NODE_NAME, "Sondeo",
-        PW_KEY_NODE_LATENCY, "367/44100",
-        // Without this a session manager moves the stream to another source
-        // when the device goes, and frames of the wrong device would follow.
-        PW_KEY_NODE_DONT_RECONNECT, "true",
-        nullptr);
-    // Without a session manager nobody configures the stream's ports; have
-    // the adapter give it one port per channel as soon as the format is known.
-    if (!autoconnect)
-        pw_properties_set(props, "adapter.auto-port-config", "{ mode: dsp monitor: false control: false position: preserve }");
-    if (autoconnect)
+    const std::string requested = latency();
+    pw_properties *props
+        = pw_properties_new(PW_KEY_MEDIA_TYPE, "Audio", PW_KEY_MEDIA_CATEGORY, "Capture",
+                            PW_KEY_MEDIA_ROLE, "Production", PW_KEY_APP_NAME, "Sondeo",
+                            PW_KEY_NODE_NAME, "Sondeo", PW_KEY_NODE_LATENCY, requested.c_str(),
+                            // Without this a session manager moves the stream to another source
+                            // when the device goes, and frames of the wrong device would follow.
+                            PW_KEY_NODE_DONT_RECONNECT, "true", nullptr);
+    if (managed) {
         pw_properties_setf(props, PW_KEY_TARGET_OBJECT, "%llu", static_cast<unsigned long long>(serial));
+        pw_properties_set(props, "stream.dont-remix", "true");
+    } else
+        pw_properties_set(props, "adapter.auto-port-config",
+                          "{ mode: dsp monitor: false control: false position: preserve }");
     stream = pw_stream_new(graph->core(), "Sondeo", props);
     if (!stream)
         return false;
@@ -293,44 +374,58 @@ bool AudioCapture::Private::connectStream(uint32_t sourceChannels, uint64_t seri
     spa_audio_info_raw info {};
     info.format = SPA_AUDIO_FORMAT_F32;
     info.rate = 44100;
-    info.channels = sourceChannels;
+    const bool wholeDevice = managed && managedPosition == SPA_AUDIO_CHANNEL_UNKNOWN;
+    info.channels = wholeDevice ? std::min<uint32_t>(sourceChannels, SPA_AUDIO_MAX_CHANNELS) : 1;
+    if (!wholeDevice)
+        info.position[0] = managed ? managedPosition : uint32_t(SPA_AUDIO_CHANNEL_MONO);
     const spa_pod *params[1] = { spa_format_audio_raw_build(&b, SPA_PARAM_EnumFormat, &info) };
     auto flags = PW_STREAM_FLAG_MAP_BUFFERS | PW_STREAM_FLAG_RT_PROCESS;
-    if (autoconnect)
+    if (managed)
         flags |= PW_STREAM_FLAG_AUTOCONNECT;
     return pw_stream_connect(stream, PW_DIRECTION_INPUT, PW_ID_ANY, pw_stream_flags(flags), params, 1) >= 0;
 }
 
-bool AudioCapture::Private::linkPorts(const std::vector<capture::PortInfo> &sourcePorts)
+// Once the stream's input port exists, links the chosen channel's port to it.
+bool AudioCapture::Private::linkPort(const capture::PortInfo &sourcePort)
 {
-    if (graph->sessionManagerRunning())
-        return true; // the session manager links to target.object
-    // Nothing links by itself without a session manager: once the stream's
-    // input ports exist, link the device's ports to them in order.
     std::vector<capture::PortInfo> inputPorts;
     const bool ready = graph->waitUntil([&] {
         const uint32_t nodeId = pw_stream_get_node_id(stream);
         if (nodeId == SPA_ID_INVALID)
             return false;
         inputPorts = graph->ports(nodeId, false);
-        return inputPorts.size() >= sourcePorts.size() || streamFailed;
+        return !inputPorts.empty() || streamFailed;
     }, kServerTimeout);
     if (!ready || streamFailed)
         return false;
-    for (size_t i = 0; i < sourcePorts.size(); ++i) {
-        pw_properties *props = pw_properties_new(nullptr, nullptr);
-        pw_properties_setf(props, PW_KEY_LINK_OUTPUT_NODE, "%u", sourcePorts[i].nodeId);
-        pw_properties_setf(props, PW_KEY_LINK_OUTPUT_PORT, "%u", sourcePorts[i].id);
-        pw_properties_setf(props, PW_KEY_LINK_INPUT_NODE, "%u", inputPorts[i].nodeId);
-        pw_properties_setf(props, PW_KEY_LINK_INPUT_PORT, "%u", inputPorts[i].id);
-        auto *link = static_cast<pw_proxy *>(pw_core_create_object(graph->core(), "link-factory", PW_TYPE_INTERFACE_Link,
-                                                                  PW_VERSION_LINK, &props->dict, 0));
-        pw_properties_free(props);
-        if (!link)
-            return false;
-        links.push_back(link);
-    }
+    pw_properties *props = pw_properties_new(nullptr, nullptr);
+    pw_properties_setf(props, PW_KEY_LINK_OUTPUT_NODE, "%u", sourcePort.nodeId);
+    pw_properties_setf(props, PW_KEY_LINK_OUTPUT_PORT, "%u", sourcePort.id);
+    pw_properties_setf(props, PW_KEY_LINK_INPUT_NODE, "%u", inputPorts[0].nodeId);
+    pw_properties_setf(props, PW_KEY_LINK_INPUT_PORT, "%u", inputPorts[0].id);
+    auto *link = static_cast<pw_proxy *>(pw_core_create_object(
+        graph->core(), "link-factory", PW_TYPE_INTERFACE_Link, PW_VERSION_LINK, &props->dict, 0));
+    pw_properties_free(props);
+    if (!link)
+        return false;
+    links.push_back(link);
+    linkedInputPort = inputPorts[0].id;
     return true;
+}
+
+// A session manager configures a new stream's ports itself, replacing the
+// port just linked; the link goes with it. Links the new port then. False
+// while there is no port to link to.
+bool AudioCapture::Private::relinkIfPortWasReplaced(const capture::PortInfo &sourcePort)
+{
+    if (linkedInputPort != 0)
+        return true;
+    if (graph->ports(pw_stream_get_node_id(stream), false).empty())
+        return false;
+    for (pw_proxy *link : links)
+        pw_proxy_destroy(link);
+    links.clear();
+    return linkPort(sourcePort);
 }
 
 // On the loop's thread: the device left the graph (or the server went away).

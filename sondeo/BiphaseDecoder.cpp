@@ -26,8 +26,9 @@ BiphaseDecoder::BiphaseDecoder(FrameSink sink, void *context)
 {
 }
 
-void BiphaseDecoder::feed(uint8_t byte)
+void BiphaseDecoder::feed(uint8_t byte, int64_t at)
 {
+    lastAt_ = at;
     const int32_t a = static_cast<int8_t>(byte);
     const int32_t isShort = static_cast<float>(a) < kThreshold ? 1 : 0;
     const int32_t valid = (a >= kMinValid && a <= kMaxValid) ? 1 : 0;
@@ -62,9 +63,11 @@ void BiphaseDecoder::push(Entry e)
             // be 64 bits of one frame and not a splice of a lost audio block.
             if (framePending_) {
                 framePending_ = 0;
+                emittedStart_ = pendingStart_;
                 if (sink_)
                     sink_(context_, pendingFrame_);
             }
+            syncEndAt_ = lastAt_;
             std::copy(std::begin(kSyncBits), std::end(kSyncBits), bits_);
             bitCount_ = kSyncBitCount;
         } else {
@@ -101,6 +104,7 @@ void BiphaseDecoder::assembleBit(const Entry &e)
 
     if (bitCount_ == kFrameBitCount) {
         pendingFrame_ = decodeFrame();
+        pendingStart_ = syncEndAt_;
         framePending_ = 1;
         historyCount_ = 0;
         bitCount_ = 0;

@@ -26,7 +26,14 @@ public:
     BiphaseDecoder(FrameSink sink, void *context);
 
     // One interval byte, as written by the detector (taken as signed 8-bit).
-    void feed(uint8_t byte);
+    void feed(uint8_t byte) { feed(byte, 0); }
+    // The same with the time of the sample that ended the interval, in any
+    // unit the caller likes; frameStart() reports it back for frames.
+    void feed(uint8_t byte, int64_t at);
+
+    // While the sink runs: the time given with the transition that began
+    // the frame's first bit (the end of the sync word before it).
+    int64_t frameStart() const { return emittedStart_; }
 
 private:
     struct Entry {
@@ -52,4 +59,8 @@ private:
     int32_t halfBitPending_ = 0;
     int32_t framePending_ = 0; // pendingFrame_ awaits its sync word
     LtcFrame pendingFrame_;
+    int64_t lastAt_ = 0; // time of the interval being pushed
+    int64_t syncEndAt_ = 0; // end of the last sync word: start of the frame being assembled
+    int64_t pendingStart_ = 0; // start of pendingFrame_
+    int64_t emittedStart_ = 0; // start of the frame in the sink
 };

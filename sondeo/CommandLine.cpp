@@ -1,5 +1,7 @@
 #include "sondeo/CommandLine.h"
 
+#include "sondeo/protocol/LineProtocol.h"
+
 #include <cerrno>
 #include <climits>
 #include <cstdlib>
@@ -25,22 +27,30 @@ CommandLine scanArguments(int argc, const char *const *argv)
     CommandLine line;
     for (int i = 1; i < argc; ++i) {
         const char *arg = argv[i];
-        if (std::strcmp(arg, "-h") == 0 || std::strcmp(arg, "--help") == 0) {
+        if (std::strcmp(arg, protocol::kHelpFlag) == 0 || std::strcmp(arg, "--help") == 0) {
             line.action = Action::Help;
             return line;
         }
-        if (std::strcmp(arg, "-v") == 0) {
+        if (std::strcmp(arg, protocol::kVersionFlag) == 0) {
             line.action = Action::Version;
             return line;
         }
-        if (std::strcmp(arg, "-d") == 0) {
+        if (std::strcmp(arg, protocol::kListFlag) == 0) {
             line.action = Action::ListDevices;
             return line;
         }
     }
-    if (argc == 3) {
-        line.device = parseNumber(argv[1]);
-        line.side = parseNumber(argv[2]);
+    const char *numbers[2] = { nullptr, nullptr };
+    int count = 0;
+    for (int i = 1; i < argc; ++i) {
+        if (std::strcmp(argv[i], protocol::kStampFlag) == 0)
+            line.stamp = true;
+        else if (count++ < 2)
+            numbers[count - 1] = argv[i];
+    }
+    if (count == 2) {
+        line.device = parseNumber(numbers[0]);
+        line.side = parseNumber(numbers[1]);
     }
     return line;
 }

@@ -1,25 +1,23 @@
 #pragma once
 
 #include "sondeo/LtcFrame.h"
+#include "sondeo/protocol/LineProtocol.h"
 
 #include <cstddef>
 #include <cstdint>
 #include <string>
 
-// The text Sondeo prints: the line protocol read by the LTC input plug-in
-// (device listing lines, frame lines) and the help texts.
+// Writing the lines of the protocol (sondeo/protocol) from decoded frames.
 namespace sondeo {
 
-inline constexpr const char *kVersion = "2.1.4";
-inline constexpr std::size_t kFrameLineLength = 37;
+using protocol::deviceLine;
+using protocol::failureLine;
+using protocol::kFrameLineLength;
+using protocol::kVersion;
+using protocol::usageText;
+using protocol::versionLine;
 
-std::string versionLine();
-std::string usageText();
-// ">device NAME\tDEVICE\tCHANNEL\n". A name that is missing or empty gets a
-// made-up one; tabs and line ends in a name become spaces, since they would
-// split or end the line for the reader.
-std::string deviceLine(const std::string *name, int32_t device, int32_t channel);
-std::string failureLine(int32_t device, int32_t channel);
+protocol::FrameFields fieldsOf(const LtcFrame &frame);
 
 // "HH:MM:SS.FFdcUU UU UU UU UU UU UU UU\n" with the user-bit groups 8 down to 1.
 // Returns the length written into out (always kFrameLineLength).
@@ -34,5 +32,7 @@ inline bool writeDirect(int fd, const std::string &text) { return writeDirect(fd
 // buffered standard output, so diagnostics printed through stdio follow the
 // first frame line. False when standard output refused the line.
 bool writeFrameLine(const LtcFrame &frame);
+// The same with the capture stamp of the frame's first bit.
+bool writeFrameLine(const LtcFrame &frame, const protocol::CaptureStamp &stamp);
 
 } // namespace sondeo

@@ -1,6 +1,10 @@
 #include "sondeo/TransitionDetector.h"
 
 #include <algorithm>
+#include <array>
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
 #include <atomic>
 #include <cerrno>
 #include <unistd.h>
@@ -30,33 +34,111 @@ int TransitionDetector::processBuffer(uint32_t sampleCount, uint32_t stride, con
     if (stride == 0 || side_ < 0 || static_cast<uint32_t>(side_) >= stride || !samples)
         return 0;
 
-    // 64-bit index: the step past the last frame must not wrap around.
-    for (uint64_t i = static_cast<uint32_t>(side_); i < sampleCount; i += stride) {
-        const float s = samples[i];
-        const float magnitude = std::min(s < 0.0f ? -s : s, kPeakCeiling);
-        peak_ = magnitude > peak_ ? magnitude : peak_ * kPeakDecay;
-        if (peak_ < 1e-6f)
-            peak_ = 0.0f; // no denormals during long silence
-        const float upper = std::max(kThresholdFloor, peak_ * kHysteresisFraction);
-        ++samplesSinceTransition_;
-        if (s > upper && polarity_ != 1) {
-            emit(samplesSinceTransition_);
-            samplesSinceTransition_ = 0;
-            polarity_ = 1;
-            silent_ = 0;
-        } else if (s < -upper && polarity_ != 0) {
-            emit(samplesSinceTransition_);
-            samplesSinceTransition_ = 0;
-            polarity_ = 0;
-            silent_ = 0;
-        } else if (samplesSinceTransition_ > kSilenceLimit) {
-            if (!silent_)
-                emit(samplesSinceTransition_);
-            silent_ = 1;
-            samplesSinceTransition_ = 0;
+    const auto channel = static_cast<uint32_t>(side_);
+    const uint64_t frames
+        = sampleCount > channel ? (uint64_t(sampleCount) - channel + stride - 1) / stride : 0;
+    float gathered[kBlock];
+    for (uint64_t first = 0; first < frames; first += kBlock) {
+        const auto length = static_cast<uint32_t>(std::min<uint64_t>(kBlock, frames - first));
+        const float *block = samples + channel + first * stride;
+        if (stride != 1) {
+            for (uint32_t k = 0; k < length; ++k)
+                gathered[k] = block[uint64_t(k) * stride];
+            block = gathered;
         }
+        processBlock(block, length, static_cast<uint32_t>(first));
     }
     return 0;
+}
+
+namespace {
+
+// kPeakDecay to the powers 0 to kBlock: the decay over a block of that length.
+constexpr auto kDecayOver = [] {
+    std::array<float, TransitionDetector::kBlock + 1> powers {};
+    powers[0] = 1.0f;
+    for (std::size_t k = 1; k < powers.size(); ++k)
+        powers[k] = powers[k - 1] * TransitionDetector::kPeakDecay;
+    return powers;
+}();
+
+// One pass over a block: bit k of `up` set when sample k lies above
+// `above`, of `down` when it lies below -above (a NaN lies on neither side);
+// returns the largest magnitude, each counted up to full scale and NaNs for
+// nothing.
+float scanBlock(const float *block, uint32_t length, float above, uint32_t &up, uint32_t &down)
+{
+    up = down = 0;
+#if defined(__SSE2__)
+    if (length == TransitionDetector::kBlock) {
+        const __m128 high = _mm_set1_ps(above);
+        const __m128 low = _mm_set1_ps(-above);
+        const __m128 signBit = _mm_set1_ps(-0.0f);
+        const __m128 ceiling = _mm_set1_ps(TransitionDetector::kPeakCeiling);
+        __m128 running = _mm_setzero_ps();
+        for (uint32_t k = 0; k < TransitionDetector::kBlock; k += 4) {
+            const __m128 s = _mm_loadu_ps(block + k);
+            up |= uint32_t(_mm_movemask_ps(_mm_cmpgt_ps(s, high))) << k;
+            down |= uint32_t(_mm_movemask_ps(_mm_cmplt_ps(s, low))) << k;
+            // Operand order as in the scalar code: a NaN magnitude stays NaN
+            // through the ceiling and then loses to the running peak.
+            running = _mm_max_ps(_mm_min_ps(ceiling, _mm_andnot_ps(signBit, s)), running);
+        }
+        running = _mm_max_ps(running, _mm_movehl_ps(running, running));
+        running = _mm_max_ss(running, _mm_shuffle_ps(running, running, 1));
+        return _mm_cvtss_f32(running);
+    }
+#endif
+    float peak = 0.0f;
+    for (uint32_t k = 0; k < length; ++k) {
+        const float s = block[k];
+        up |= uint32_t(s > above) << k;
+        down |= uint32_t(s < -above) << k;
+        const float magnitude = std::min(s < 0.0f ? -s : s, TransitionDetector::kPeakCeiling);
+        peak = magnitude > peak ? magnitude : peak;
+    }
+    return peak;
+}
+
+} // namespace
+
+void TransitionDetector::processBlock(const float *block, uint32_t length, uint32_t frame)
+{
+    const float upper = std::max(kThresholdFloor, peak_ * kHysteresisFraction);
+    uint32_t up, down;
+    const float highest = scanBlock(block, length, upper, up, down);
+
+    uint32_t at = 0; // the next sample to look at
+    while (at < length) {
+        // The next sample that crosses towards the other side, if any.
+        const uint32_t awaited = (polarity_ ? down : up) >> at;
+        const uint32_t next = awaited ? at + uint32_t(__builtin_ctz(awaited)) : length;
+        // Silence: the sample at which the count would pass the limit comes first.
+        const int64_t silenceAt = int64_t(at) + (kSilenceLimit - samplesSinceTransition_);
+        if (silenceAt < int64_t(next)) {
+            samplesSinceTransition_ = kSilenceLimit + 1;
+            if (!silent_)
+                emit(samplesSinceTransition_, frame + uint32_t(silenceAt));
+            silent_ = 1;
+            samplesSinceTransition_ = 0;
+            at = uint32_t(silenceAt) + 1;
+            continue;
+        }
+        if (next == length) {
+            samplesSinceTransition_ += int32_t(length - at);
+            break;
+        }
+        samplesSinceTransition_ += int32_t(next - at + 1);
+        emit(samplesSinceTransition_, frame + next);
+        samplesSinceTransition_ = 0;
+        polarity_ = polarity_ ? 0 : 1;
+        silent_ = 0;
+        at = next + 1;
+    }
+
+    peak_ = highest > peak_ ? highest : peak_ * kDecayOver[length];
+    if (peak_ < 1e-6f)
+        peak_ = 0.0f; // no denormals during long silence
 }
 
 void TransitionDetector::install(TransitionDetector *detector)

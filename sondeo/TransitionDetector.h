@@ -13,8 +13,12 @@
 // into bursts of tiny intervals that drop every frame. Following the level
 // keeps faint signals decodable while ignoring that ringing.
 //
-// Per sample: a few float operations, no memory traffic. The sink is called
-// once per transition and must not allocate or lock.
+// The level is followed per block of kBlock samples: the threshold holds for
+// a block and the peak takes in the block's largest sample at its end (a
+// block is a third of a millisecond, the peak's half-life 30 ms). That keeps
+// the loop free of a chain from sample to sample: a block with no crossing
+// costs a few vector compares. The sink is called once per transition and
+// must not allocate or lock.
 class TransitionDetector {
 public:
     using ByteSink = void (*)(void *context, uint8_t interval);
@@ -29,6 +33,7 @@ public:
     // The peak counts no more than full scale: an infinite or absurd sample
     // would otherwise lift the threshold out of reach for good.
     static constexpr float kPeakCeiling = 1.0f;
+    static constexpr uint32_t kBlock = 16;
 
     TransitionDetector(int32_t side, ByteSink sink, void *context, BufferCheck check = nullptr);
 
@@ -44,8 +49,20 @@ public:
     static void install(TransitionDetector *detector);
     static int processSamples(uint32_t sampleCount, uint32_t stride, const float *samples);
 
+    // While the sink runs: the frame of the current buffer, from 0, whose
+    // sample caused the byte (the sample that crossed, or the one that
+    // completed the silence count).
+    uint32_t emittingFrame() const { return emittingFrame_; }
+
 private:
-    void emit(int32_t count) { sink_(context_, static_cast<uint8_t>(count & 0xff)); }
+    // One block of up to kBlock consecutive samples of the channel, the
+    // first being frame `frame` of the buffer.
+    void processBlock(const float *block, uint32_t length, uint32_t frame);
+    void emit(int32_t count, uint32_t frame)
+    {
+        emittingFrame_ = frame;
+        sink_(context_, static_cast<uint8_t>(count & 0xff));
+    }
 
     int32_t side_;
     ByteSink sink_;
@@ -56,4 +73,5 @@ private:
     int32_t samplesSinceTransition_ = 0;
     int32_t silent_ = 0;
     float peak_ = 0.0f;
+    uint32_t emittingFrame_ = 0;
 };

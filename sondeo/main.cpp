@@ -6,12 +6,14 @@
 #include "sondeo/AudioDeviceList.h"
 #include "sondeo/BiphaseDecoder.h"
 #include "sondeo/CommandLine.h"
+#include "sondeo/IntervalChannel.h"
 #include "sondeo/LineWriter.h"
 #include "sondeo/ParentWatch.h"
 #include "sondeo/TransitionDetector.h"
 
 #include <cerrno>
 #include <cstdio>
+#include <ctime>
 #include <poll.h>
 #include <unistd.h>
 
@@ -20,6 +22,25 @@ namespace {
 constexpr double kRequestedRate = 44100.0;
 constexpr int32_t kBufferSize = 367;
 constexpr int kParentPollMilliseconds = 250;
+// With stamps latency costs no accuracy: ask for no less than the graph's
+// usual quantum, so Sondeo never makes the desktop's graph run faster.
+constexpr uint32_t kStampedLatencyFrames = 1024;
+constexpr uint32_t kStampedLatencyRate = 48000;
+// With stamps, how long the main thread lets intervals gather: far less
+// than the pipe holds, and well inside the reader's patience for a frame.
+constexpr int kStampedReadMilliseconds = 80;
+
+// What the audio thread and the main thread share; the channel is the only
+// data path between them.
+struct Capture
+{
+    IntervalChannel channel;
+    TransitionDetector *detector = nullptr;
+    IntervalChannel::BufferTiming timing; // audio thread only
+    BiphaseDecoder *decoder = nullptr; // main thread only
+    bool stamp = false;
+};
+Capture capture;
 
 int listDevices()
 {
@@ -66,20 +87,76 @@ bool channelUsable(const sondeo::CommandLine &line)
     _exit(0);
 }
 
+int64_t nanoseconds(clockid_t clock)
+{
+    timespec ts {};
+    clock_gettime(clock, &ts);
+    return int64_t(ts.tv_sec) * 1000000000 + ts.tv_nsec;
+}
+
+// The frame's start on the system clock: the monotonic stamp moved by how
+// far the two clocks are apart now, as the line is written.
+sondeo::protocol::CaptureStamp systemClockStamp(int64_t monotonicNs)
+{
+    const int64_t before = nanoseconds(CLOCK_MONOTONIC);
+    const int64_t real = nanoseconds(CLOCK_REALTIME);
+    const int64_t after = nanoseconds(CLOCK_MONOTONIC);
+    return sondeo::protocol::CaptureStamp::fromNanoseconds(monotonicNs + real
+                                                           - (before + (after - before) / 2));
+}
+
 void printFrame(void *, const LtcFrame &frame)
 {
+    const int64_t start = capture.decoder ? capture.decoder->frameStart() : 0;
+    const bool written = capture.stamp && start != 0
+        ? sondeo::writeFrameLine(frame, systemClockStamp(start))
+        : sondeo::writeFrameLine(frame);
     // The reader has closed the pipe. Normally the broken-pipe signal has
     // already ended the tool; when the parent left that signal ignored, end here.
-    if (!sondeo::writeFrameLine(frame) && errno == EPIPE)
+    if (!written && errno == EPIPE)
         endTool();
 }
 
-// Feeds the decoder until the interval pipe ends or the tool should end.
-void runMainLoop(int intervalRead, BiphaseDecoder &decoder)
+// Audio thread.
+void keepTiming(int64_t firstFrameNs, uint32_t rate)
 {
-    unsigned char bytes[127];
+    capture.timing = { firstFrameNs, rate };
+}
+
+void addInterval(void *, uint8_t interval)
+{
+    capture.channel.add(interval, capture.detector->emittingFrame());
+}
+
+int captureBuffer(uint32_t sampleCount, uint32_t stride, const float *samples)
+{
+    capture.channel.beginBuffer(capture.timing);
+    TransitionDetector::processSamples(sampleCount, stride, samples);
+    capture.channel.endBuffer();
+    return 0;
+}
+
+void feedDecoder(void *context, uint8_t interval, int64_t monotonicNs)
+{
+    static_cast<BiphaseDecoder *>(context)->feed(interval, monotonicNs);
+}
+
+// Feeds the decoder until the interval pipe ends or the tool should end.
+// Stamped lines say themselves when their frame came in, so they may wait:
+// the main thread then wakes a dozen times a second instead of once per buffer.
+void restBetweenReads()
+{
+    pollfd parent = { sondeo::ParentWatch::descriptor(), POLLIN, 0 };
+    while (poll(&parent, 1, kStampedReadMilliseconds) < 0 && errno == EINTR) { }
+}
+
+void runMainLoop(IntervalChannel &channel, BiphaseDecoder &decoder, bool stamped)
+{
     for (;;) {
-        pollfd fds[2] = {{intervalRead, POLLIN, 0}, {sondeo::ParentWatch::descriptor(), POLLIN, 0}};
+        if (stamped)
+            restBetweenReads();
+        pollfd fds[2] = { { channel.readDescriptor(), POLLIN, 0 },
+                          { sondeo::ParentWatch::descriptor(), POLLIN, 0 } };
         const int ready = poll(fds, 2, kParentPollMilliseconds);
         if (ready < 0 && errno != EINTR)
             return;
@@ -87,16 +164,8 @@ void runMainLoop(int intervalRead, BiphaseDecoder &decoder)
             return;
         if (ready <= 0 || !(fds[0].revents & (POLLIN | POLLHUP | POLLERR)))
             continue;
-        const ssize_t count = read(intervalRead, bytes, sizeof bytes);
-        if (count == 0)
+        if (channel.read(&feedDecoder, &decoder) == IntervalChannel::ReadResult::Ended)
             return;
-        if (count < 0) {
-            if (errno == EINTR || errno == EAGAIN)
-                continue;
-            return;
-        }
-        for (ssize_t i = 0; i < count; ++i)
-            decoder.feed(bytes[i]);
     }
 }
 
@@ -122,25 +191,32 @@ int main(int argc, char **argv)
     // Before any audio thread exists, so they all inherit the signal mask.
     const bool parentPresent = sondeo::ParentWatch::begin();
 
-    int interval[2];
-    if (pipe(interval) != 0) {
+    if (!capture.channel.open()) {
         std::perror("Sondeo: cannot create the interval pipe");
         return 0;
     }
 
     BiphaseDecoder decoder(&printFrame, nullptr);
-    TransitionDetector detector(line.side, &TransitionDetector::writeToDescriptor, &interval[1],
+    capture.decoder = &decoder;
+    capture.stamp = line.stamp;
+    // The stream carries only the chosen channel: it is channel 0 of every buffer.
+    TransitionDetector detector(0, &addInterval, nullptr,
                                 &sondeo::ParentWatch::checkFromAudioThread);
+    capture.detector = &detector;
     TransitionDetector::install(&detector);
 
-    AudioCapture capture;
+    AudioCapture audio;
+    audio.setChannel(line.side);
+    audio.setTimingCallback(&keepTiming);
+    if (line.stamp)
+        audio.setLatency(kStampedLatencyFrames, kStampedLatencyRate);
     if (parentPresent && channelUsable(line)) {
-        if (!capture.startPlayback(kRequestedRate, kBufferSize, line.device, &TransitionDetector::processSamples))
+        if (!audio.startPlayback(kRequestedRate, kBufferSize, line.device, &captureBuffer))
             std::fputs(sondeo::failureLine(line.device, line.side).c_str(), stdout);
     }
 
     if (parentPresent)
-        runMainLoop(interval[0], decoder);
+        runMainLoop(capture.channel, decoder, line.stamp);
 
     endTool();
 }

@@ -22,6 +22,9 @@ const std::vector<Entry> &registeredDefaults()
         { QStringLiteral("autoselectTime"), true },
         { QStringLiteral("autoselectTime_keepSearching"), true },
         { QStringLiteral("autoselectTime_allowSystem"), true },
+        // Audio LTC: time frames by their capture stamps, plus a converter latency in ms.
+        { QStringLiteral("audioLTC_compensation"), true },
+        { QStringLiteral("audioLTC_inputLatency"), 0.0 },
     };
     return table;
 }

@@ -6,10 +6,14 @@
 #include "platform/Bundle.h"
 #include "platform/ClassRegistry.h"
 #include "platform/SystemLog.h"
+#include "platform/UserDefaultsController.h"
 #include "plugins/ltcinput/LtcLineBuffer.h"
 #include "plugins/ltcinput/_SMPTETimePrefController.h"
+#include "sondeo/protocol/LineProtocol.h"
 
+#include <algorithm>
 #include <cerrno>
+#include <cmath>
 #include <cstring>
 #include <ctime>
 #include <poll.h>
@@ -19,6 +23,8 @@
 #include <unistd.h>
 
 std::atomic<int> SMPTETimeIn::totalReadersRunning_ { 0 };
+const QString SMPTETimeIn::kCompensationKVO = QStringLiteral("values.audioLTC_compensation");
+const QString SMPTETimeIn::kInputLatencyKVO = QStringLiteral("values.audioLTC_inputLatency");
 
 namespace {
 
@@ -27,22 +33,53 @@ static platform::ClassRegistration<SMPTETimeInClass> registration;
 std::mutex overrideMutex;
 QString resourceFolderOverride;
 
-// A two-character field read like atoi: leading blanks, a sign, then digits.
-int fieldValue(std::string_view line, size_t pos)
+namespace protocol = sondeo::protocol;
+
+constexpr int64_t kNsPerSecond = 1000000000;
+
+int64_t systemClockNs()
 {
-    std::string_view s = line.substr(pos, 2);
-    size_t i = 0;
-    while (i < s.size() && (s[i] == ' ' || s[i] == '\t'))
-        ++i;
-    bool negative = false;
-    if (i < s.size() && (s[i] == '+' || s[i] == '-')) {
-        negative = s[i] == '-';
-        ++i;
+    struct timespec ts;
+    ::clock_gettime(CLOCK_REALTIME, &ts);
+    return int64_t(ts.tv_sec) * kNsPerSecond + ts.tv_nsec;
+}
+
+bool countsDropped(const TCMDTime &time)
+{
+    return time.isDropFrame() && (time.fps() == 30 || time.fps() == 60);
+}
+
+// Frames per second the label runs at, in 1/1001 units: a drop-frame label
+// runs at 30000/1001 (or 60000/1001).
+int64_t ratePerMille(const TCMDTime &time)
+{
+    return countsDropped(time) ? int64_t(time.fps()) * 1000 * 1000 / 1001
+                               : int64_t(time.fps()) * 1000;
+}
+
+// When the label began on the system clock: its time of day placed on the
+// local date of `whenNs`. Drop-frame labels meet the clock at every
+// ten-minute mark, and ten minutes are exactly 17982 frames (35964 at 60):
+// real time runs from the mark at 30000/1001 frames a second. The others
+// are seconds and frames at their nominal rate.
+int64_t labelStartNs(const TCMDTime &time, int64_t whenNs)
+{
+    const time_t seconds = time_t(whenNs / kNsPerSecond);
+    struct tm calendar;
+    ::localtime_r(&seconds, &calendar);
+    calendar.tm_hour = int(time.hour());
+    calendar.tm_min = int(time.minute());
+    calendar.tm_sec = int(time.second());
+    const int64_t nominal = int64_t(time.hour()) * 3600 + time.minute() * 60 + time.second();
+    const int64_t fps = std::max<int64_t>(time.fps(), 1);
+    int64_t exactNs = nominal * kNsPerSecond + int64_t(time.frame()) * kNsPerSecond / fps;
+    if (countsDropped(time)) {
+        const int64_t perTenMinutes = fps * 600 - 9 * 2 * (fps / 30);
+        const int64_t count = time.timeInFrames();
+        exactNs = count / perTenMinutes * 600 * kNsPerSecond
+            + count % perTenMinutes * 1001 * kNsPerSecond / (fps * 1000);
     }
-    int value = 0;
-    for (; i < s.size() && s[i] >= '0' && s[i] <= '9'; ++i)
-        value = value * 10 + (s[i] - '0');
-    return negative ? -value : value;
+    return int64_t(::mktime(&calendar)) * kNsPerSecond + (exactNs - nominal * kNsPerSecond);
 }
 
 } // namespace
@@ -59,8 +96,42 @@ std::shared_ptr<SMPTETimeIn> SMPTETimeIn::initWithThisChannel(int32_t device, in
 {
     auto input = std::make_shared<SMPTETimeIn>();
     input->name_ = name;
+    auto &defaults = platform::UserDefaultsController::sharedUserDefaultsController();
+    for (const QString &keyPath : { kCompensationKVO, kInputLatencyKVO })
+        defaults.addObserver(input.get(), keyPath,
+                             platform::UserDefaultsController::New
+                                 | platform::UserDefaultsController::Old);
+    input->observeValueForKeyPath(QString(), nullptr, QVariantMap(), nullptr);
+    input->started_ = true;
     input->startDevice(device, side);
     return input;
+}
+
+void SMPTETimeIn::observeValueForKeyPath(const QString &keyPath, QObject *, const QVariantMap &,
+                                         void *)
+{
+    if (!keyPath.isEmpty() && keyPath != kCompensationKVO && keyPath != kInputLatencyKVO)
+        return;
+    const auto &defaults = platform::UserDefaultsController::sharedUserDefaultsController();
+    setCompensation(defaults.boolValueForKeyPath(kCompensationKVO),
+                    defaults.doubleValueForKeyPath(kInputLatencyKVO));
+}
+
+void SMPTETimeIn::setCompensation(bool on, double inputLatencyMs)
+{
+    inputLatencyNs_ = std::isfinite(inputLatencyMs) ? int64_t(inputLatencyMs * 1e6) : 0;
+    if (compensate_.exchange(on) == on || !started_ || cpid_.load() == 0)
+        return;
+    // Only a child started with the stamp option stamps its lines.
+    platform::systemLog(QStringLiteral("%1: latency compensation %2; restarting its reader")
+                            .arg(name(), on ? QStringLiteral("on") : QStringLiteral("off")));
+    stop();
+    {
+        std::lock_guard lock(state_);
+        labelStartNs_.reset();
+        delta_.reset();
+    }
+    startDevice(device_, side_);
 }
 
 QString SMPTETimeIn::pluginName()
@@ -97,7 +168,34 @@ QString SMPTETimeIn::name() const
 std::shared_ptr<const TCMDTime> SMPTETimeIn::myTime()
 {
     std::lock_guard lock(state_);
-    return nowTime_;
+    if (!nowTime_ || !compensate_.load() || !labelStartNs_ || delta_.empty())
+        return nowTime_;
+    // The frame running now: the source is at the system clock plus the
+    // delta, so as many frames have passed since the label began.
+    const int64_t sinceLabel = systemClockNs() + delta_.median() - *labelStartNs_;
+    const int64_t elapsed = std::clamp<int64_t>(sinceLabel, 0, kFreewheelNs);
+    const int64_t frames = elapsed * ratePerMille(*nowTime_) / (1000 * kNsPerSecond);
+    if (frames == 0)
+        return nowTime_;
+    return nowTime_->timeAddingFrames(frames);
+}
+
+std::optional<int64_t> SMPTETimeIn::stampedDeltaNs() const
+{
+    if (!compensate_.load() || !labelStartNs_ || delta_.empty())
+        return std::nullopt;
+    return delta_.median();
+}
+
+void SMPTETimeIn::takeStamp(const TCMDTime &time, int64_t stampNs, bool continues)
+{
+    // The frame's first bit reached the converter this much before the stamp.
+    const int64_t reachedInput = stampNs - inputLatencyNs_.load();
+    const int64_t start = labelStartNs(time, reachedInput);
+    if (!continues)
+        delta_.reset();
+    delta_.add(start - reachedInput);
+    labelStartNs_ = start;
 }
 
 std::shared_ptr<const UBMDUserBits> SMPTETimeIn::nowUB() const
@@ -115,6 +213,24 @@ uint32_t SMPTETimeIn::fps() const
 TimeDelta SMPTETimeIn::currentTimeDelta()
 {
     TimeDelta result;
+    std::optional<int64_t> stamped;
+    {
+        std::lock_guard lock(state_);
+        stamped = stampedDeltaNs();
+    }
+    if (stamped) {
+        // The same for every query of one frame: it no longer depends on
+        // when it is asked for.
+        int64_t seconds = *stamped / kNsPerSecond;
+        int64_t microseconds = (*stamped % kNsPerSecond) / 1000;
+        if (microseconds < 0) {
+            microseconds += 1000000;
+            seconds -= 1;
+        }
+        result.tv_sec = int32_t(seconds);
+        result.tv_usec = int32_t(microseconds);
+        return result;
+    }
     const std::shared_ptr<const TCMDTime> time = myTime();
     uint32_t hour = 0, minute = 0, second = 0, frame = 0;
     float rate = 30.0f;
@@ -183,30 +299,44 @@ void SMPTETimeIn::setStatus(uint32_t frameCount)
 
 void SMPTETimeIn::processTCLine(std::string_view line)
 {
-    if (line.size() <= 35)
+    if (line.size() <= protocol::kLongestNonFrameLine)
         return;
-    const int hours = fieldValue(line, 0);
-    const int minutes = fieldValue(line, 3);
-    const int seconds = fieldValue(line, 6);
-    const int frames = fieldValue(line, 9);
-    const bool dropFrame = line[11] == 'd';
+    // The failure line and error messages are long, but no frames.
+    const std::optional<protocol::FrameFields> fields = protocol::parseFrameLine(line);
+    if (!fields) {
+        if (protocol::classify(line) == protocol::LineKind::Failure) {
+            std::string_view text = line;
+            while (!text.empty() && (text.back() == '\n' || text.back() == '\r'))
+                text.remove_suffix(1);
+            platform::systemLog(
+                QStringLiteral("%1: Sondeo could not start capturing (%2)")
+                    .arg(name(), QString::fromUtf8(text.data(), qsizetype(text.size()))));
+        }
+        return;
+    }
+    const std::optional<protocol::CaptureStamp> stamp = protocol::parseStamp(line);
     uint8_t ub[8];
     for (size_t i = 0; i < 8; ++i)
-        ub[i] = uint8_t(fieldValue(line, 13 + 3 * i) & 0xff);
+        ub[i] = uint8_t(fields->userBits[i] & 0xff);
 
     std::shared_ptr<const TCMDTime> time;
     {
         std::lock_guard lock(state_);
-        if (frames == 0) {
+        if (fields->frames == 0) {
             const uint32_t count = fpsLastSecond_ + 1;
             if (count == 24 || count == 25 || count == 30)
                 fps_ = count;
         }
-        fpsLastSecond_ = uint32_t(frames);
+        fpsLastSecond_ = uint32_t(fields->frames);
         nowUB_ = UBMDUserBits::ubitsWithU(ub[0], ub[1], ub[2], ub[3], ub[4], ub[5], ub[6], ub[7]);
-        nowTime_ = TCMDTime::initWithHour(uint32_t(hours), uint32_t(minutes), uint32_t(seconds),
-                                          uint32_t(frames), fps_, dropFrame);
+        nowTime_ = TCMDTime::initWithHour(uint32_t(fields->hours), uint32_t(fields->minutes),
+                                          uint32_t(fields->seconds), uint32_t(fields->frames), fps_,
+                                          fields->dropFrame);
         time = nowTime_;
+        if (time && stamp)
+            takeStamp(*time, stamp->totalNanoseconds(), time->timeInFrames() == lastFrame_ + 1);
+        else
+            labelStartNs_.reset();
     }
     setStatus(time ? time->timeInFrames() : 0);
 }
@@ -263,7 +393,10 @@ void SMPTETimeIn::startDevice(int32_t device, int32_t side)
     side_ = side;
     stopping_ = false;
     wakeFd_ = ::eventfd(0, EFD_CLOEXEC | EFD_NONBLOCK);
-    if (!runSondeo({ std::to_string(device), std::to_string(side) }, true)) {
+    std::vector<std::string> args { std::to_string(device), std::to_string(side) };
+    if (compensate_.load())
+        args.insert(args.begin(), protocol::kStampFlag);
+    if (!runSondeo(args, true)) {
         ::close(wakeFd_);
         wakeFd_ = -1;
         return;

@@ -2,7 +2,9 @@
 
 #include "kairon/core/PluginClass.h"
 #include "kairon/core/tsyncInput.h"
+#include "platform/KeyValueObserver.h"
 #include "plugins/ltcinput/SondeoProcess.h"
+#include "plugins/ltcinput/StampedDelta.h"
 #include "plugins/ltcinput/audioDeviceDescription.h"
 
 #include <QString>
@@ -10,6 +12,7 @@
 #include <cstdint>
 #include <memory>
 #include <mutex>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <thread>
@@ -22,9 +25,16 @@ class UBMDUserBits;
 // its own Sondeo child and reads the child's frame lines on a listener thread
 // of its own; the main thread polls time, delta and status at any moment.
 //
+// With latency compensation on (the default), Sondeo stamps each frame with
+// the system-clock time its first bit reached the input: the delta is the
+// label's time of day minus that stamp (less a fixed input latency the user
+// may set), smoothed over the recent frames, and the time handed out is the
+// frame running now. Off, or while lines come without stamps, the label is
+// taken as it stands at the moment it is asked for.
+//
 // Everything the listener writes and the main thread reads is guarded by
 // state_; the listener is joined before the instance goes away.
-class SMPTETimeIn : public tsyncInput
+class SMPTETimeIn : public tsyncInput, public platform::KeyValueObserver
 {
 public:
     using DeviceList = std::vector<std::shared_ptr<audioDeviceDescription>>;
@@ -38,6 +48,18 @@ public:
     // A started input on that device and channel.
     static std::shared_ptr<SMPTETimeIn> initWithThisChannel(int32_t device, int32_t side,
                                                             const QString &name);
+
+    static const QString kCompensationKVO; // bool
+    static const QString kInputLatencyKVO; // milliseconds
+    // How long the time handed out keeps running after the last frame.
+    static constexpr int64_t kFreewheelNs = 1000000000;
+    // Applies to the lines that follow; a started input restarts its child
+    // when compensation is switched, since only then does it ask for stamps.
+    void setCompensation(bool on, double inputLatencyMs);
+    bool compensating() const { return compensate_.load(); }
+
+    void observeValueForKeyPath(const QString &keyPath, QObject *object, const QVariantMap &change,
+                                void *context) override;
 
     static QString pluginName();
     // Discovery plus one input per channel, collected instead of registered.
@@ -84,6 +106,9 @@ public:
 private:
     bool runSondeo(const std::vector<std::string> &args, bool markerOnFailure);
     void wakeListener();
+    // Under state_: the smoothed delta and label start of a stamped frame.
+    std::optional<int64_t> stampedDeltaNs() const;
+    void takeStamp(const TCMDTime &time, int64_t stampNs, bool continues);
     void joinListener();
     // Closes the pipe and collects the child; called by the thread that owns them.
     void closeChild();
@@ -98,6 +123,14 @@ private:
     int32_t timeSinceLastError_ = 0;
     int32_t timesCallesStatusSinceLastChange_ = 0;
     uint32_t lastFrame_ = 0;
+    // Compensation: the last frame's label start on the system clock, and
+    // the smoothed delta. Empty while lines come without stamps.
+    std::optional<int64_t> labelStartNs_;
+    StampedDelta delta_;
+
+    std::atomic<bool> compensate_ { true };
+    std::atomic<int64_t> inputLatencyNs_ { 0 };
+    bool started_ = false; // main thread
 
     QString name_;
     DeviceList allAudioIns_;

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "sondeo/protocol/LineProtocol.h"
+
 #include <chrono>
 #include <string>
 #include <sys/types.h>
@@ -14,7 +16,7 @@ class SondeoProcess
 public:
     // What a child that cannot start the program writes to its standard
     // output: a frame line the listener parses like any other (11:11:11.11).
-    static constexpr const char *kMarkerLine = "11:11:11.11nc11 11 11 11 11 11 11 11\n";
+    static constexpr const char *kMarkerLine = sondeo::protocol::kMarkerLine.data();
 
     SondeoProcess() = default;
     ~SondeoProcess();

@@ -1,8 +1,9 @@
 // Throughput of the LTC decoding path (transition detector and biphase
-// decoder) in samples per second, beside libltc's decoder on the same
-// signal, and their ratio.
+// decoder, alone and through the interval channel as the tool runs them) in samples per second,
+// beside libltc's decoder on the same signal, and their ratio.
 
 #include "sondeo/BiphaseDecoder.h"
+#include "sondeo/IntervalChannel.h"
 #include "sondeo/TransitionDetector.h"
 
 #include <benchmark/benchmark.h>
@@ -14,7 +15,9 @@
 #include <fcntl.h>
 #include <map>
 #include <memory>
+#include <poll.h>
 #include <string>
+#include <sys/ioctl.h>
 #include <thread>
 #include <unistd.h>
 #include <vector>
@@ -78,47 +81,62 @@ void SondeoDirect(benchmark::State &state)
     state.counters["frames"] = benchmark::Counter(static_cast<double>(path.frames), benchmark::Counter::kAvgIterations);
 }
 
-// As the tool runs: the detector writes every interval into a pipe, the
-// decoder reads up to 127 bytes at a time on another thread.
-void SondeoThroughPipe(benchmark::State &state)
+// As the tool runs: the detector's intervals go into the interval channel,
+// one packet per buffer with its timing; the decoder reads them on another
+// thread, each with the time of its transition.
+struct ChannelPath
+{
+    IntervalChannel channel;
+    TransitionDetector *detector = nullptr;
+};
+
+void SondeoThroughChannel(benchmark::State &state)
 {
     const std::vector<float> &samples = signal();
-    int fds[2];
-    if (pipe(fds) != 0) {
+    ChannelPath path;
+    if (!path.channel.open()) {
         state.SkipWithError("no pipe");
         return;
     }
-    std::atomic<int64_t> bytesRead{0};
+    std::atomic<bool> done { false };
     int64_t frames = 0;
     std::thread reader([&] {
         BiphaseDecoder decoder(countFrame, &frames);
-        unsigned char bytes[127];
-        for (ssize_t n; (n = read(fds[0], bytes, sizeof bytes)) > 0;) {
-            for (ssize_t i = 0; i < n; ++i)
-                decoder.feed(bytes[i]);
-            bytesRead.fetch_add(n, std::memory_order_release);
+        auto feed = [](void *context, uint8_t interval, int64_t ns) {
+            static_cast<BiphaseDecoder *>(context)->feed(interval, ns);
+        };
+        while (!done.load(std::memory_order_acquire)) {
+            pollfd fd { path.channel.readDescriptor(), POLLIN, 0 };
+            if (poll(&fd, 1, 10) > 0)
+                path.channel.read(feed, &decoder);
         }
     });
-
-    std::atomic<int64_t> bytesWritten{0};
-    struct Writer {
-        int fd;
-        std::atomic<int64_t> *count;
-    } writer{fds[1], &bytesWritten};
-    auto writeByte = [](void *context, uint8_t interval) {
-        auto *w = static_cast<Writer *>(context);
-        TransitionDetector::writeToDescriptor(&w->fd, interval);
-        w->count->fetch_add(1, std::memory_order_relaxed);
+    auto add = [](void *context, uint8_t interval) {
+        auto *p = static_cast<ChannelPath *>(context);
+        p->channel.add(interval, p->detector->emittingFrame());
     };
-    TransitionDetector detector(0, writeByte, &writer);
+    TransitionDetector detector(0, add, &path);
+    path.detector = &detector;
+    int64_t bufferIndex = 0;
     for (auto _ : state) {
-        runDetector(detector, samples);
-        while (bytesRead.load(std::memory_order_acquire) < bytesWritten.load(std::memory_order_relaxed))
-            std::this_thread::yield();
+        for (std::size_t at = 0; at < samples.size(); at += kBufferFrames) {
+            const auto count
+                = static_cast<uint32_t>(std::min<std::size_t>(kBufferFrames, samples.size() - at));
+            path.channel.beginBuffer({ bufferIndex++ * 5333333, static_cast<uint32_t>(kRate) });
+            detector.processBuffer(count, 1, samples.data() + at);
+            path.channel.endBuffer();
+            // Faster than real time, the writer would fill the pipe and drop
+            // packets: keep it at most half full.
+            int queued = 0;
+            while (ioctl(path.channel.readDescriptor(), FIONREAD, &queued) == 0 && queued > 32768)
+                std::this_thread::yield();
+        }
     }
-    close(fds[1]);
+    for (int queued = 1;
+         ioctl(path.channel.readDescriptor(), FIONREAD, &queued) == 0 && queued > 0;)
+        std::this_thread::yield();
+    done.store(true, std::memory_order_release);
     reader.join();
-    close(fds[0]);
     state.SetItemsProcessed(state.iterations() * static_cast<int64_t>(samples.size()));
     state.counters["frames"] = benchmark::Counter(static_cast<double>(frames), benchmark::Counter::kAvgIterations);
 }
@@ -145,7 +163,7 @@ void Libltc(benchmark::State &state)
 }
 
 BENCHMARK(SondeoDirect)->Unit(benchmark::kMillisecond);
-BENCHMARK(SondeoThroughPipe)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(SondeoThroughChannel)->Unit(benchmark::kMillisecond)->UseRealTime();
 BENCHMARK(Libltc)->Unit(benchmark::kMillisecond);
 
 // Prints the usual table, then each Sondeo path's rate against libltc's.
@@ -171,7 +189,7 @@ public:
         std::printf("\nsamples per second (%.0f Hz, %.0f fps LTC):\n", kRate, kFps);
         for (const auto &[name, rate] : rates_)
             std::printf("  %-18s %14.0f  (%.0fx real time)\n", name.c_str(), rate, rate / kRate);
-        for (const char *name : {"SondeoDirect", "SondeoThroughPipe"}) {
+        for (const char *name : { "SondeoDirect", "SondeoThroughChannel" }) {
             const auto sondeo = rates_.find(name);
             if (sondeo != rates_.end())
                 std::printf("  %s / Libltc = %.2f\n", name, sondeo->second / libltc->second);

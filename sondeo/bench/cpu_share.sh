@@ -3,6 +3,9 @@
 # daemon, one ltcsource node playing 25 fps LTC, and Sondeo decoding it in
 # real time for a while. A measurement to read, not a test: it asserts nothing.
 #
+# Sondeo runs with -t (stamped frames), as the LTC input starts it by default;
+# SONDEO_OPTIONS="" measures it without.
+#
 # Usage: cpu_share.sh [BUILD_DIR] [SECONDS]   (defaults: $KAIRON_BUILD_DIR or build/, 30)
 set -euo pipefail
 
@@ -39,7 +42,7 @@ ltc_pid=$!
 for _ in $(seq 300); do grep -q '^ltcsource: ready' "$dir/ltcsource.out" && break; sleep 0.1; done
 grep -q '^ltcsource: ready' "$dir/ltcsource.out" || { echo "cpu_share: ltcsource did not get ready" >&2; exit 1; }
 
-"$sondeo" 0 0 >"$dir/sondeo.out" 2>"$dir/sondeo.err" &
+"$sondeo" ${SONDEO_OPTIONS--t} 0 0 >"$dir/sondeo.out" 2>"$dir/sondeo.err" &
 pids+=($!)
 sondeo_pid=$!
 for _ in $(seq 300); do [ -s "$dir/sondeo.out" ] && break; sleep 0.1; done

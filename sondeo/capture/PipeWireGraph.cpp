@@ -178,6 +178,7 @@ void PipeWireGraph::handleGlobal(void *data, uint32_t id, uint32_t, const char *
         p.nodeId = uint32_t(std::strtoul(node.c_str(), nullptr, 10));
         p.portId = uint32_t(std::strtoul(lookup(props, PW_KEY_PORT_ID).c_str(), nullptr, 10));
         p.output = lookup(props, PW_KEY_PORT_DIRECTION) == "out";
+        p.channel = lookup(props, PW_KEY_AUDIO_CHANNEL);
         self.ports_.push_back(p);
     } else if (std::strcmp(type, PW_TYPE_INTERFACE_Metadata) == 0) {
         if (lookup(props, PW_KEY_METADATA_NAME) == "default")

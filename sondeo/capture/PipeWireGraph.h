@@ -28,6 +28,7 @@ struct PortInfo {
     uint32_t nodeId = 0; // node.id
     uint32_t portId = 0; // port.id, the order within the node
     bool output = false;
+    std::string channel; // audio.channel, e.g. "FR" or "AUX3"; may be empty
 };
 
 // A connection to the PipeWire daemon with its own thread loop, and a live

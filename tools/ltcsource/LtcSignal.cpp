@@ -12,21 +12,20 @@ namespace {
 
 constexpr double kStallSeconds = 0.5;
 
-double monotonicSeconds()
-{
-    timespec ts {};
-    clock_gettime(CLOCK_MONOTONIC, &ts);
-    return double(ts.tv_sec) + double(ts.tv_nsec) / 1e9;
-}
-
-double localTimeOfDaySeconds()
+double systemSeconds()
 {
     timeval tv {};
     gettimeofday(&tv, nullptr);
-    time_t secs = tv.tv_sec;
+    return double(tv.tv_sec) + double(tv.tv_usec) / 1e6;
+}
+
+double localTimeOfDaySeconds(double systemSeconds)
+{
+    const auto secs = static_cast<time_t>(std::floor(systemSeconds));
     tm local {};
     localtime_r(&secs, &local);
-    return local.tm_hour * 3600.0 + local.tm_min * 60.0 + local.tm_sec + tv.tv_usec / 1e6;
+    return local.tm_hour * 3600.0 + local.tm_min * 60.0 + local.tm_sec
+        + (systemSeconds - double(secs));
 }
 
 bool isDropFrame(double fps) { return std::fabs(fps - 29.97) < 0.01; }
@@ -95,9 +94,11 @@ LtcSignal::LtcSignal(const Settings &settings)
 
 LtcSignal::~LtcSignal() = default;
 
-void LtcSignal::syncToWallClock()
+// The label of each frame is the time of day (plus the offset) at which
+// its first sample is due.
+void LtcSignal::syncTo(double systemSeconds)
 {
-    double tod = std::fmod(localTimeOfDaySeconds() + settings_.offsetSeconds, 86400.0);
+    double tod = std::fmod(localTimeOfDaySeconds(systemSeconds) + settings_.offsetSeconds, 86400.0);
     if (tod < 0)
         tod += 86400.0;
     double intoFrame = 0;
@@ -107,10 +108,11 @@ void LtcSignal::syncToWallClock()
     ltc_encoder_set_user_bits(encoder_.get(), settings_.userBits);
     ltc_encoder_encode_frame(encoder_.get());
     frameLength_ = size_t(ltc_encoder_copy_buffer(encoder_.get(), frameSamples_.data()));
-    // Start inside the frame so its first sample lines up with the wall clock.
+    // Start inside the frame so its first sample lines up with the clock.
     framePosition_ = std::min(frameLength_, size_t(intoFrame * double(frameLength_)));
-    monotonicStart_ = monotonicSeconds();
+    systemStart_ = systemSeconds;
     framesOut_ = 0;
+    holdFrames_ = 0;
     synced_ = true;
 }
 
@@ -122,23 +124,56 @@ void LtcSignal::encodeNextFrame()
     framePosition_ = 0;
 }
 
+void LtcSignal::dueAt(double systemSeconds)
+{
+    timed_ = true;
+    const double drift = systemSeconds - (systemStart_ + double(framesOut_) / settings_.rate);
+    if (!synced_ || std::fabs(drift) > kStallSeconds) {
+        syncTo(systemSeconds);
+        return;
+    }
+    // Behind: skip ahead; ahead: hold the level for a few samples. Either
+    // stretches one bit cell by a sample or two, which any reader tolerates.
+    const double step = std::fabs(drift) - kToleranceSeconds;
+    if (step <= 0)
+        return;
+    const auto frames = static_cast<size_t>(std::ceil(step * settings_.rate));
+    if (drift > 0)
+        skip(frames);
+    else
+        holdFrames_ = frames;
+}
+
 size_t LtcSignal::fill(float *out, size_t frames)
 {
-    if (!synced_ || monotonicSeconds() - (monotonicStart_ + double(framesOut_) / settings_.rate) > kStallSeconds)
-        syncToWallClock();
+    // Without the graph's timing the wall clock at fill time stands in for it.
+    if (!timed_
+        && (!synced_
+            || systemSeconds() - (systemStart_ + double(framesOut_) / settings_.rate)
+                > kStallSeconds))
+        syncTo(systemSeconds());
 
     const uint32_t channels = settings_.channels;
     const double toneStep = 2.0 * M_PI * 1000.0 / settings_.rate;
+    size_t advanced = 0;
     for (size_t i = 0; i < frames; ++i) {
-        if (framePosition_ >= frameLength_)
-            encodeNextFrame();
-        const float ltc = (float(frameSamples_[framePosition_++]) - 128.0f) / 127.0f * gain_;
+        float ltc = lastLtc_;
+        if (holdFrames_ > 0) {
+            --holdFrames_;
+        } else {
+            if (framePosition_ >= frameLength_)
+                encodeNextFrame();
+            ltc = (float(frameSamples_[framePosition_++]) - 128.0f) / 127.0f * gain_;
+            lastLtc_ = ltc;
+            ++advanced;
+        }
         const float other = settings_.toneOnOtherChannels ? gain_ * float(std::sin(tonePhase_)) : 0.0f;
         tonePhase_ = std::fmod(tonePhase_ + toneStep, 2.0 * M_PI);
         for (uint32_t c = 0; c < channels; ++c)
-            out[i * channels + c] = c == settings_.ltcChannel ? ltc : other;
+            out[i * channels + c]
+                = (c == settings_.ltcChannel || settings_.ltcOnEveryChannel) ? ltc : other;
     }
-    framesOut_ += frames;
+    framesOut_ += advanced;
     return frames;
 }
 

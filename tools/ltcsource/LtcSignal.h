@@ -20,6 +20,7 @@ public:
         uint32_t channels = 1;
         uint32_t ltcChannel = 0;
         bool toneOnOtherChannels = false; // else silence
+        bool ltcOnEveryChannel = false; // the same LTC on every channel
         uint32_t userBits = 0;
     };
 
@@ -32,9 +33,14 @@ public:
     uint32_t channels() const override { return settings_.channels; }
     size_t fill(float *out, size_t frames) override;
     void skip(size_t frames) override;
+    void dueAt(double systemSeconds) override;
+
+    // A drift between the signal and the graph's timing up to this is
+    // left alone: the cycle times jitter by a few samples.
+    static constexpr double kToleranceSeconds = 0.0002;
 
 private:
-    void syncToWallClock();
+    void syncTo(double systemSeconds);
     void encodeNextFrame();
 
     Settings settings_;
@@ -45,9 +51,13 @@ private:
     size_t framePosition_ = 0;
     float gain_ = 0.0f;
     double tonePhase_ = 0.0;
-    // Monotonic time at which the first handed-out sample was due, and how
-    // many frames have been handed out since; used to notice graph stalls.
-    double monotonicStart_ = 0.0;
+    // System-clock time at which the first handed-out sample was due, and
+    // how many signal frames have been handed out since: the signal's own
+    // clock, compared with the graph's timing before each buffer.
+    double systemStart_ = 0.0;
     uint64_t framesOut_ = 0;
+    size_t holdFrames_ = 0; // frames to repeat: the signal ran ahead
+    float lastLtc_ = 0.0f;
     bool synced_ = false;
+    bool timed_ = false;
 };

@@ -16,4 +16,8 @@ public:
     // The graph went on without this node for a while (its thread ran
     // late): a clock signal skips what was not played, a recording does not.
     virtual void skip(size_t frames) { (void)frames; }
+    // Before each fill: the system-clock time (seconds since the epoch) at
+    // which the next frame handed out is due at the graph. A clock signal
+    // keeps itself in step with it; a recording ignores it.
+    virtual void dueAt(double systemSeconds) { (void)systemSeconds; }
 };

@@ -34,6 +34,9 @@ struct Node {
     bool ready = false;
     int status = 0;
     std::atomic<bool> ended { false };
+    // The frames the graph asks for per cycle: its quantum at our rate.
+    std::atomic<uint64_t> quantum { 0 };
+    uint64_t quantumShown = 0; // main loop
     // Data thread only: graph position expected at the next cycle.
     uint64_t expectedTicks = 0;
     timespec startedAt {};
@@ -124,6 +127,17 @@ void onStateChanged(void *data, pw_stream_state, pw_stream_state state, const ch
     reportReadyWhenPortsExist(n);
 }
 
+// A monotonic time in nanoseconds on the system clock, in seconds.
+double systemSecondsAt(int64_t monotonicNs)
+{
+    timespec mono {}, real {};
+    clock_gettime(CLOCK_MONOTONIC, &mono);
+    clock_gettime(CLOCK_REALTIME, &real);
+    const int64_t offset = (int64_t(real.tv_sec) - int64_t(mono.tv_sec)) * 1000000000
+        + (real.tv_nsec - mono.tv_nsec);
+    return double(monotonicNs + offset) / 1e9;
+}
+
 void onProcess(void *data)
 {
     auto &n = *static_cast<Node *>(data);
@@ -141,6 +155,7 @@ void onProcess(void *data)
     uint32_t frames = buf->datas[0].maxsize / stride;
     if (b->requested && b->requested < frames)
         frames = uint32_t(b->requested);
+    n.quantum.store(b->requested, std::memory_order_relaxed);
     // Cycles the graph ran without us were heard as silence; keep the
     // signal in step with the graph's clock by skipping what they missed.
     pw_time time {};
@@ -154,6 +169,13 @@ void onProcess(void *data)
     }
     if (timed)
         n.expectedTicks = time.ticks + uint64_t(ticksPerFrame * frames + 0.5);
+    if (timed) {
+        // This buffer's first frame reaches the graph once what is queued
+        // ahead of it (and held in a resampler) has gone: the cycle began at
+        // `now`, the reference a capturing stream of the same graph sees.
+        const double ahead = double(time.queued + time.buffered) / n.signal->rate();
+        n.signal->dueAt(systemSecondsAt(time.now) + ahead);
+    }
     const size_t got = n.ended.load(std::memory_order_relaxed) ? 0 : n.signal->fill(dst, frames);
     if (got < frames) {
         std::memset(dst + got * n.signal->channels(), 0, (frames - got) * stride);
@@ -162,6 +184,7 @@ void onProcess(void *data)
     buf->datas[0].chunk->offset = 0;
     buf->datas[0].chunk->stride = int32_t(stride);
     buf->datas[0].chunk->size = frames * stride;
+    b->size = frames; // the stream's queued time counts frames
     pw_stream_queue_buffer(n.stream, b);
 }
 
@@ -181,6 +204,12 @@ void onQuitSignal(void *data, int)
 void onTick(void *data, uint64_t)
 {
     auto &n = *static_cast<Node *>(data);
+    const uint64_t quantum = n.quantum.load(std::memory_order_relaxed);
+    if (quantum && quantum != n.quantumShown) {
+        n.quantumShown = quantum;
+        std::printf("ltcsource: quantum %llu frames\n", static_cast<unsigned long long>(quantum));
+        std::fflush(stdout);
+    }
     if (n.ended.load(std::memory_order_relaxed)) {
         pw_main_loop_quit(n.loop);
         return;

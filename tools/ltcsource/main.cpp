@@ -26,9 +26,10 @@ const char usage[] =
     "  --offset SECONDS     added to the local time of day, may be negative (default 0)\n"
     "  --level DBFS         LTC level in dBFS, 0 or below (default -12)\n"
     "  --rate HZ            sample rate (default 48000)\n"
-    "  --channels N         1 to 8 channels (default 1)\n"
+    "  --channels N         1 to 64 channels (default 1)\n"
     "  --ltc-channel N      channel that carries the LTC, from 0 (default 0)\n"
-    "  --other silence|tone what the other channels carry (default silence)\n"
+    "  --other silence|tone|ltc\n"
+    "                       what the other channels carry (default silence)\n"
     "  --user-bits N        32-bit user-bits value (default 0)\n"
     "  --file PATH          play this audio file instead of LTC (read with libsndfile)\n"
     "  --raw u8|s16|f32     the file is headerless data of this format, at --rate\n"
@@ -37,8 +38,13 @@ const char usage[] =
     "  --duration SECONDS   stop after this long (default: until SIGINT or SIGTERM)\n"
     "  --help               this text\n"
     "\n"
+    "Each frame's label is the time of day (plus the offset) at which its first\n"
+    "sample is due at the graph, taken from the stream's timing: ground truth\n"
+    "for the offset a reader reports.\n"
+    "\n"
     "Prints \"ltcsource: ready node ...\" on standard output once the node and its\n"
-    "ports exist. Exits with status 0 when ended by a signal, the duration or the\n"
+    "ports exist, and \"ltcsource: quantum N frames\" whenever the graph's cycle\n"
+    "changes. Exits with status 0 when ended by a signal, the duration or the\n"
     "end of the file.\n";
 
 bool parseDouble(const char *text, double &value)
@@ -128,19 +134,20 @@ int main(int argc, char **argv)
             rateGiven = true;
             break;
         case Channels:
-            if (!parseUnsigned(optarg, u) || u < 1 || u > 8)
-                return fail(std::string("channels must be 1 to 8, not \"") + optarg + "\"");
+            if (!parseUnsigned(optarg, u) || u < 1 || u > 64)
+                return fail(std::string("channels must be 1 to 64, not \"") + optarg + "\"");
             ltc.channels = uint32_t(u);
             break;
         case LtcChannel:
-            if (!parseUnsigned(optarg, u) || u > 7)
-                return fail(std::string("LTC channel must be 0 to 7, not \"") + optarg + "\"");
+            if (!parseUnsigned(optarg, u) || u > 63)
+                return fail(std::string("LTC channel must be 0 to 63, not \"") + optarg + "\"");
             ltc.ltcChannel = uint32_t(u);
             break;
         case Other:
-            if (std::strcmp(optarg, "silence") != 0 && std::strcmp(optarg, "tone") != 0)
-                return fail(std::string("--other takes silence or tone, not \"") + optarg + "\"");
+            if (std::strcmp(optarg, "silence") != 0 && std::strcmp(optarg, "tone") != 0 && std::strcmp(optarg, "ltc") != 0)
+                return fail(std::string("--other takes silence, tone or ltc, not \"") + optarg + "\"");
             ltc.toneOnOtherChannels = std::strcmp(optarg, "tone") == 0;
+            ltc.ltcOnEveryChannel = std::strcmp(optarg, "ltc") == 0;
             break;
         case UserBits:
             if (!parseUnsigned(optarg, u) || u > 0xFFFFFFFFul)

@@ -29,6 +29,8 @@ public:
     PrivatePipeWire &operator=(const PrivatePipeWire &) = delete;
 
     bool ready() const { return error_.empty(); }
+    // The daemon's process, for measuring its share of the machine; 0 when none.
+    pid_t daemonPid() const { return pipewire_ ? pipewire_->pid() : 0; }
     // What failed, with the daemons' own error output.
     const std::string &error() const { return error_; }
     const std::string &directory() const { return directory_; }

@@ -37,6 +37,8 @@ TEST(DefaultsTest, RegisteredInOrderWithTheirTypes)
         { "autoselectTime", true },
         { "autoselectTime_keepSearching", true },
         { "autoselectTime_allowSystem", true },
+        { "audioLTC_compensation", true },
+        { "audioLTC_inputLatency", 0.0 },
     };
     const auto &table = defaults::registeredDefaults();
     ASSERT_EQ(table.size(), expected.size());

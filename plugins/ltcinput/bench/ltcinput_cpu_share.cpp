@@ -1,14 +1,20 @@
-// CPU share of the application side of a dozen Audio LTC inputs and of their
-// Sondeo children. The host polls every input as the application's timers do
-// (status of every row 13 times a second, time and delta of one 30 times a
-// second) and reports how late its ticks ran.
+// What Audio LTC inputs cost the machine, side by side in one run:
+//  1. one input capturing a mono 48 kHz LTC node: its Sondeo, and the
+//     PipeWire daemon's work for it (the daemon with the Sondeo, less the
+//     daemon with the source alone);
+//  2. one 64-channel LTC node and 64 inputs: the input host (the plug-in
+//     in a process polling every input as the application's timers do),
+//     all 64 Sondeo processes and the daemon together.
+// Latency compensation is on (Sondeo stamps its frames), as by default.
 //
-//   ltcinput_cpu_share [--seconds N]
+//   ltcinput_cpu_share [--seconds N] [--channels N]
+#include "platform/UserDefaultsController.h"
 #include "plugins/ltcinput/tests/InputHost.h"
 #include "tools/testsupport/LtcSourceProcess.h"
 #include "tools/testsupport/PrivatePipeWire.h"
 
 #include <QApplication>
+#include <QTemporaryDir>
 #include <chrono>
 #include <cstdio>
 #include <cstring>
@@ -30,82 +36,29 @@ double selfCpuSeconds()
         + u.ru_stime.tv_usec / 1e6;
 }
 
-} // namespace
-
-int main(int argc, char **argv)
+double cpuOf(const std::vector<pid_t> &pids)
 {
-    double runSeconds = 30;
-    for (int i = 1; i < argc; ++i) {
-        if (!std::strcmp(argv[i], "--help")) {
-            std::printf(
-                "Usage: ltcinput_cpu_share [--seconds N]\n"
-                "Runs three 4-channel LTC sources on a private PipeWire (12 Audio LTC inputs)\n"
-                "and prints the CPU share of the input host and of the Sondeo processes.\n");
-            return 0;
-        }
-        if (!std::strcmp(argv[i], "--seconds") && i + 1 < argc)
-            runSeconds = std::atof(argv[++i]);
-        else {
-            std::fprintf(stderr, "ltcinput_cpu_share: unknown option %s; see --help\n", argv[i]);
-            return 2;
-        }
-    }
-    qputenv("QT_QPA_PLATFORM", "offscreen");
-    QApplication app(argc, argv);
+    double total = 0;
+    for (pid_t p : pids)
+        total += std::max(0.0, ltctest::processCpuSeconds(p));
+    return total;
+}
 
-    testsupport::PrivatePipeWire pipewire;
-    if (!pipewire.ready()) {
-        std::fprintf(stderr, "ltcinput_cpu_share: no private PipeWire: %s\n",
-                     pipewire.error().c_str());
-        return 1;
-    }
-    std::vector<std::unique_ptr<testsupport::LtcSourceProcess>> sources;
-    const char *rates[] = { "24", "25", "30" };
-    for (int s = 0; s < 3; ++s) {
-        sources.push_back(std::make_unique<testsupport::LtcSourceProcess>(
-            pipewire,
-            std::vector<std::string> { "--name", "Bus " + std::to_string(s + 1), "--channels", "4",
-                                       "--other", "tone", "--fps", rates[s] }));
-        if (!sources.back()->ready()) {
-            std::fprintf(stderr, "ltcinput_cpu_share: %s\n", sources.back()->error().c_str());
-            return 1;
-        }
-    }
-
-    const double cpuBeforeStart = selfCpuSeconds();
-    const auto startAt = steady_clock::now();
-    ltctest::InputHost host;
-    const double startSeconds = duration<double>(steady_clock::now() - startAt).count();
-    const InputList inputs = host.inputs();
-    const double startCpu = selfCpuSeconds() - cpuBeforeStart;
-    std::this_thread::sleep_for(3s); // settle: every child started, every channel locked or silent
-    const std::vector<pid_t> sondeos = ltctest::sondeoChildren();
-    std::printf("%zu inputs, %zu Sondeo processes, started in %.0f ms (%.0f ms CPU)\n",
-                inputs.size(), sondeos.size(), startSeconds * 1e3, startCpu * 1e3);
-
-    double sondeoBefore = 0;
-    for (pid_t p : sondeos)
-        sondeoBefore += ltctest::processCpuSeconds(p);
-    const double selfBefore = selfCpuSeconds();
+// Runs the host's polling for `seconds` and returns the wall time taken.
+double poll(const InputList &inputs, double seconds, int &green)
+{
     const auto begin = steady_clock::now();
-    const auto end = begin + duration<double>(runSeconds);
+    const auto end = begin + duration<double>(seconds);
     auto nextTable = begin, nextActive = begin;
-    double worstLate = 0;
-    int green = 0;
-    long greenSum = 0, tableTicks = 0;
     while (steady_clock::now() < end) {
         const auto now = steady_clock::now();
         if (now >= nextTable) {
-            worstLate = std::max(worstLate, duration<double>(now - nextTable).count());
             green = 0;
             for (const auto &in : inputs)
                 green += in->statusLevel() == kStatusReliable;
-            greenSum += green;
-            tableTicks += 1;
             nextTable += microseconds(1000000 / 13);
         }
         if (now >= nextActive) {
-            worstLate = std::max(worstLate, duration<double>(now - nextActive).count());
             for (const auto &in : inputs)
                 if (in->statusLevel() == kStatusReliable) {
                     in->myTime();
@@ -116,18 +69,125 @@ int main(int argc, char **argv)
         }
         std::this_thread::sleep_until(std::min(nextTable, nextActive));
     }
-    const double wall = duration<double>(steady_clock::now() - begin).count();
-    const double self = selfCpuSeconds() - selfBefore;
-    double sondeoAfter = 0;
-    for (pid_t p : sondeos)
-        sondeoAfter += ltctest::processCpuSeconds(p);
-    std::printf("over %.0f s, %.1f of %zu inputs green on average (3 carry LTC):\n", wall,
-                tableTicks ? double(greenSum) / double(tableTicks) : 0.0, inputs.size());
-    std::printf("  input host (listeners and polling): %.2f %% of one core\n", 100 * self / wall);
+    return duration<double>(steady_clock::now() - begin).count();
+}
+
+double percent(double cpu, double wall)
+{
+    return 100 * cpu / wall;
+}
+
+} // namespace
+
+int main(int argc, char **argv)
+{
+    double runSeconds = 30;
+    int channels = 64;
+    for (int i = 1; i < argc; ++i) {
+        if (!std::strcmp(argv[i], "--help")) {
+            std::printf(
+                "Usage: ltcinput_cpu_share [--seconds N] [--channels N]\n"
+                "On a private PipeWire, prints the CPU share of one capturing Sondeo with the\n"
+                "daemon's work for it, then of a 64-channel LTC node read by 64 Audio LTC\n"
+                "inputs (input host, every Sondeo and the daemon), N seconds each (default 30).\n");
+            return 0;
+        }
+        if (!std::strcmp(argv[i], "--seconds") && i + 1 < argc)
+            runSeconds = std::atof(argv[++i]);
+        else if (!std::strcmp(argv[i], "--channels") && i + 1 < argc)
+            channels = std::atoi(argv[++i]);
+        else {
+            std::fprintf(stderr, "ltcinput_cpu_share: unknown option %s; see --help\n", argv[i]);
+            return 2;
+        }
+    }
+    QTemporaryDir config;
+    qputenv("XDG_CONFIG_HOME", config.path().toLocal8Bit());
+    qputenv("QT_QPA_PLATFORM", "offscreen");
+    QApplication app(argc, argv);
+    platform::UserDefaultsController::sharedUserDefaultsController().setValueForKeyPath(
+        true, QStringLiteral("values.audioLTC_compensation"));
+
+    {
+        testsupport::PrivatePipeWire pipewire;
+        if (!pipewire.ready()) {
+            std::fprintf(stderr, "ltcinput_cpu_share: no private PipeWire: %s\n",
+                         pipewire.error().c_str());
+            return 1;
+        }
+        testsupport::LtcSourceProcess source(pipewire,
+                                             { "--name", "One", "--fps", "25", "--rate", "48000" });
+        if (!source.ready()) {
+            std::fprintf(stderr, "ltcinput_cpu_share: %s\n", source.error().c_str());
+            return 1;
+        }
+        const pid_t daemon = pipewire.daemonPid();
+        const double idleBefore = cpuOf({ daemon });
+        std::this_thread::sleep_for(duration<double>(runSeconds / 3));
+        const double daemonAlone = percent(cpuOf({ daemon }) - idleBefore, runSeconds / 3);
+
+        ltctest::InputHost host;
+        const InputList inputs = host.inputs();
+        std::this_thread::sleep_for(3s);
+        const std::vector<pid_t> sondeos = ltctest::sondeoChildren();
+        const double sondeoBefore = cpuOf(sondeos), daemonBefore = cpuOf({ daemon });
+        int green = 0;
+        const double wall = poll(inputs, runSeconds, green);
+        const double sondeo = percent(cpuOf(sondeos) - sondeoBefore, wall);
+        const double daemonWith = percent(cpuOf({ daemon }) - daemonBefore, wall);
+        std::printf(
+            "one Sondeo capturing mono 48 kHz LTC at 25 fps for %.0f s (%d of %zu inputs green):\n",
+            wall, green, inputs.size());
+        std::printf("  Sondeo:                              %6.2f %% of one core\n", sondeo);
+        std::printf("  daemon's work for it:                %6.2f %% (daemon %.2f %% with it, %.2f "
+                    "%% with the "
+                    "source alone)\n",
+                    daemonWith - daemonAlone, daemonWith, daemonAlone);
+        std::printf("  together:                            %6.2f %% of one core\n",
+                    sondeo + daemonWith - daemonAlone);
+        std::fflush(stdout);
+    }
+
+    testsupport::PrivatePipeWire pipewire;
+    if (!pipewire.ready()) {
+        std::fprintf(stderr, "ltcinput_cpu_share: no private PipeWire: %s\n",
+                     pipewire.error().c_str());
+        return 1;
+    }
+    testsupport::LtcSourceProcess source(pipewire,
+                                         { "--name", "Bus", "--channels", std::to_string(channels),
+                                           "--other", "ltc", "--fps", "25" });
+    if (!source.ready()) {
+        std::fprintf(stderr, "ltcinput_cpu_share: %s\n", source.error().c_str());
+        return 1;
+    }
+    const double cpuBeforeStart = selfCpuSeconds();
+    const auto startAt = steady_clock::now();
+    ltctest::InputHost host;
+    const InputList inputs = host.inputs();
+    const double startSeconds = duration<double>(steady_clock::now() - startAt).count();
+    const double startCpu = selfCpuSeconds() - cpuBeforeStart;
+    std::this_thread::sleep_for(5s); // every child started and locked
+    const std::vector<pid_t> sondeos = ltctest::sondeoChildren();
+    const pid_t daemon = pipewire.daemonPid();
+    const double sondeoBefore = cpuOf(sondeos), daemonBefore = cpuOf({ daemon }),
+                 selfBefore = selfCpuSeconds(), sourceBefore = cpuOf({ source.process().pid() });
+    int green = 0;
+    const double wall = poll(inputs, runSeconds, green);
+    const double self = percent(selfCpuSeconds() - selfBefore, wall);
+    const double sondeo = percent(cpuOf(sondeos) - sondeoBefore, wall);
+    const double daemonShare = percent(cpuOf({ daemon }) - daemonBefore, wall);
+    const double sourceShare = percent(cpuOf({ source.process().pid() }) - sourceBefore, wall);
     std::printf(
-        "  Sondeo processes, total:            %.2f %% of one core (%.2f %% each)\n",
-        100 * (sondeoAfter - sondeoBefore) / wall,
-        sondeos.empty() ? 0.0 : 100 * (sondeoAfter - sondeoBefore) / wall / double(sondeos.size()));
-    std::printf("  latest timer tick:                  %.1f ms late\n", worstLate * 1e3);
+        "%d-channel LTC node, %zu inputs (%zu Sondeo processes, started in %.0f ms, %.0f ms CPU), "
+        "%.0f s, %d inputs green at the end:\n",
+        channels, inputs.size(), sondeos.size(), startSeconds * 1e3, startCpu * 1e3, wall, green);
+    std::printf("  input host (listeners and polling):  %6.2f %% of one core\n", self);
+    std::printf("  Sondeo processes, total:             %6.2f %% (%.3f %% each)\n", sondeo,
+                sondeos.empty() ? 0.0 : sondeo / double(sondeos.size()));
+    std::printf("  PipeWire daemon:                     %6.2f %%\n", daemonShare);
+    std::printf("  together:                            %6.2f %% of one core (the test source: "
+                "%.2f %% more)\n",
+                self + sondeo + daemonShare, sourceShare);
     return 0;
 }

@@ -1,6 +1,7 @@
 // The LTC input end to end: real Sondeo children capture ltcsource nodes on a
 // private PipeWire; the bundles are loaded as the application loads them.
 #include "orrery/TCMDTime.h"
+#include "platform/UserDefaultsController.h"
 #include "plugins/ltcinput/tests/InputHost.h"
 #include "tools/testsupport/LtcSourceProcess.h"
 #include "tools/testsupport/PrivatePipeWire.h"
@@ -8,8 +9,10 @@
 #include <gtest/gtest.h>
 
 #include <QApplication>
+#include <QTemporaryDir>
 #include <chrono>
 #include <cstdio>
+#include <random>
 #include <thread>
 
 namespace {
@@ -24,6 +27,9 @@ class LtcEndToEnd : public ::testing::Test
 protected:
     static void SetUpTestSuite()
     {
+        // A test switches a setting: keep it out of the user's own.
+        static QTemporaryDir config;
+        qputenv("XDG_CONFIG_HOME", config.path().toLocal8Bit());
         static int argc = 1;
         static char name[] = "ltcinput_e2e_tests";
         static char *argv[] = { name, nullptr };
@@ -168,6 +174,58 @@ TEST_F(LtcEndToEnd, StoppedSourceTurnsRedWithinASecond)
     while (!ltctest::sondeoChildren().empty() && steady_clock::now() < end)
         std::this_thread::sleep_for(20ms);
     EXPECT_TRUE(ltctest::sondeoChildren().empty()) << "Sondeo left running or as a zombie";
+}
+
+// With latency compensation the clocks show the frame running now, taken
+// from the source's own labels (ltcsource labels each frame with the time
+// its first sample is due), and the offset is exact to well within a frame.
+TEST_F(LtcEndToEnd, CompensatedInputShowsTheFrameRunningNow)
+{
+    PrivatePipeWire pipewire;
+    ASSERT_TRUE(pipewire.ready()) << pipewire.error();
+    const double offset = 2.5;
+    LtcSourceProcess source(pipewire, { "--name", "Exact", "--fps", "25", "--offset", "2.5" });
+    ASSERT_TRUE(source.ready()) << source.error();
+    auto &defaults = platform::UserDefaultsController::sharedUserDefaultsController();
+    const QString compensation = QStringLiteral("values.audioLTC_compensation");
+    defaults.setValueForKeyPath(true, compensation);
+    {
+        ltctest::InputHost host;
+        auto in = host.inputNamed(QStringLiteral("Exact (Left)"));
+        ASSERT_TRUE(in);
+        ASSERT_EQ(traceUntilGreen(*in, 20s).last, kStatusReliable);
+        std::this_thread::sleep_for(500ms); // the smoothing window fills
+
+        std::mt19937 random(12);
+        std::uniform_int_distribution<int> pause(0, 97);
+        constexpr long kDayFrames = 86400L * 25;
+        int checked = 0;
+        for (int i = 0; i < 30; ++i) {
+            std::this_thread::sleep_for(milliseconds(pause(random)));
+            const auto before = system_clock::now();
+            const auto time = in->myTime();
+            const auto after = system_clock::now();
+            ASSERT_TRUE(time);
+            // The frame the source plays at the moment of asking.
+            const time_t secs = system_clock::to_time_t(before);
+            tm local {};
+            localtime_r(&secs, &local);
+            const double sinceSecond
+                = duration<double>(before - system_clock::from_time_t(secs)).count();
+            const double todBefore
+                = local.tm_hour * 3600.0 + local.tm_min * 60.0 + local.tm_sec + sinceSecond;
+            const double todAfter = todBefore + duration<double>(after - before).count();
+            const long lo = long(std::floor((todBefore + offset) * 25)) % kDayFrames;
+            const long hi = long(std::floor((todAfter + offset) * 25)) % kDayFrames;
+            const long shown = long(time->timeInFrames());
+            EXPECT_TRUE(shown >= lo - 1 && shown <= hi + 1)
+                << "shown frame " << shown << ", running " << lo << " to " << hi;
+            ++checked;
+        }
+        EXPECT_EQ(checked, 30);
+        EXPECT_NEAR(seconds(in->currentTimeDelta()), offset, 0.005);
+    }
+    defaults.setValueForKeyPath(false, compensation);
 }
 
 } // namespace

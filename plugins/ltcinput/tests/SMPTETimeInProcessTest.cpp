@@ -289,3 +289,28 @@ TEST(SondeoProcessTest, ChildWritesIntoThePipeWhenOurStandardOutputIsClosed)
 }
 
 } // namespace
+
+namespace {
+
+// Only a child started with the stamp option stamps its lines: switching
+// compensation restarts the reader with or without it.
+TEST_F(SondeoScript, SwitchingCompensationRestartsTheReader)
+{
+    installSondeo("echo \"$@\" >> '" + path("args").toStdString() + "'\nexec sleep 30");
+    auto in = SMPTETimeIn::initWithThisChannel(0, 1, QStringLiteral("Desk"));
+    ASSERT_TRUE(waitFor([&] { return readFile("args").count(QLatin1Char('\n')) == 1; }));
+    const bool initially = in->compensating(); // as the settings have it
+    in->setCompensation(!initially, 2.0);
+    ASSERT_TRUE(waitFor([&] { return readFile("args").count(QLatin1Char('\n')) == 2; }));
+    in->setCompensation(!initially, 3.0); // the latency alone needs no new reader
+    in->setCompensation(initially, 0);
+    ASSERT_TRUE(waitFor([&] { return readFile("args").count(QLatin1Char('\n')) == 3; }));
+    std::this_thread::sleep_for(100ms);
+    EXPECT_EQ(readFile("args"), initially ? QStringLiteral("-t 0 1\n0 1\n-t 0 1\n")
+                                          : QStringLiteral("0 1\n-t 0 1\n0 1\n"));
+    EXPECT_NE(in->cpid(), 0);
+    in.reset();
+    EXPECT_TRUE(waitFor(noChildLeft));
+}
+
+} // namespace
