@@ -12,6 +12,10 @@ packages=(
   # run and test
   pipewire pipewire-bin wireplumber dbus-daemon
   xvfb xauth xdotool xclip imagemagick fonts-dejavu-core sox
+  # setting the clock: polkit (Clockset links libpolkit-gobject-1, Kairon runs
+  # pkcheck, self-repair runs pkexec); tests run a private system bus and
+  # polkitd, test users (passwd), and intercept clock calls with strace
+  libpolkit-gobject-1-dev polkitd pkexec dbus-daemon dbus-bin passwd util-linux strace
 )
 
 missing=()
