@@ -1,6 +1,8 @@
 #pragma once
 
+#include <cctype>
 #include <cstdint>
+#include <string>
 #include <string_view>
 
 namespace platform {
@@ -10,6 +12,15 @@ namespace platform {
 // .policy file carries the name itself in its description.
 inline constexpr std::string_view kSetTimeRightName = "org.kairon.Kairon.Set The Time";
 inline constexpr std::string_view kSetTimeActionId = "org.kairon.kairon.set-the-time";
+
+// The polkit action id of a right: lower case, spaces as hyphens.
+inline std::string actionIdForRight(std::string_view right)
+{
+    std::string id;
+    for (char c : right)
+        id += c == ' ' ? '-' : char(std::tolower(static_cast<unsigned char>(c)));
+    return id;
+}
 
 // Status codes of an authorization request, as the application's sheets and
 // Clockset's messages report them.
