@@ -7,12 +7,14 @@ namespace clockset {
 
 namespace {
 
-struct GObjectUnref {
+struct GObjectUnref
+{
     void operator()(gpointer object) const { g_object_unref(object); }
 };
-template <typename T> using GObjectPtr = std::unique_ptr<T, GObjectUnref>;
+template<typename T> using GObjectPtr = std::unique_ptr<T, GObjectUnref>;
 
-struct GErrorFree {
+struct GErrorFree
+{
     void operator()(GError *error) const { g_error_free(error); }
 };
 
@@ -28,9 +30,8 @@ platform::AuthorizationStatus checkSetTimeRight(const platform::AuthorizationExt
         detail = error ? error->message : "polkit is not reachable";
         return platform::kAuthorizationInternal;
     }
-    GObjectPtr<PolkitSubject> subject(
-        polkit_unix_process_new_for_owner(gint(form.pid()), guint64(form.startTime()),
-                                          gint(form.uid())));
+    GObjectPtr<PolkitSubject> subject(polkit_unix_process_new_for_owner(
+        gint(form.pid()), guint64(form.startTime()), gint(form.uid())));
     const std::string actionId(platform::kSetTimeActionId);
     rawError = nullptr;
     GObjectPtr<PolkitAuthorizationResult> result(polkit_authority_check_authorization_sync(

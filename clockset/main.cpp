@@ -16,8 +16,8 @@
 #include <cstring>
 #include <fcntl.h>
 #include <optional>
-#include <sys/stat.h>
 #include <string>
+#include <sys/stat.h>
 #include <sys/time.h>
 #include <syslog.h>
 #include <unistd.h>
@@ -31,12 +31,13 @@ constexpr int kRepairStarted = 3;
 
 void printUsage()
 {
-    std::fputs("Usage: Clockset SECONDS MICROSECONDS\n"
-               "Moves the system clock by SECONDS + MICROSECONDS / 1000000 seconds (at most one\n"
-               "day either way). Standard input carries the 32-byte authorization of the\n"
-               "calling process, whose user must hold the polkit action org.kairon.kairon.set-the-time.\n"
-               "Kairon starts this tool; it is not meant to be run by hand.\n",
-               stdout);
+    std::fputs(
+        "Usage: Clockset SECONDS MICROSECONDS\n"
+        "Moves the system clock by SECONDS + MICROSECONDS / 1000000 seconds (at most one\n"
+        "day either way). Standard input carries the 32-byte authorization of the\n"
+        "calling process, whose user must hold the polkit action org.kairon.kairon.set-the-time.\n"
+        "Kairon starts this tool; it is not meant to be run by hand.\n",
+        stdout);
 }
 
 // A set-user-ID program trusts nothing it inherits: no environment, and the
@@ -112,8 +113,7 @@ void doPrivTimeChange(int, char **argv)
     const auto seconds = clockset::readDeltaField(secondsText);
     const auto microseconds = clockset::readDeltaField(microsecondsText);
     if (!seconds || !microseconds || !clockset::deltaWithinLimit(*seconds, *microseconds)) {
-        std::fprintf(stderr,
-                     "Refusing time delta %s %s: the clock is moved by at most one day.\n",
+        std::fprintf(stderr, "Refusing time delta %s %s: the clock is moved by at most one day.\n",
                      secondsText, microsecondsText);
         std::exit(kFailure);
     }

@@ -26,7 +26,11 @@ public:
     using Bytes = std::array<uint8_t, kSize>;
 
     AuthorizationExternalForm(pid_t pid, uint64_t startTime, uid_t uid)
-        : pid_(pid), startTime_(startTime), uid_(uid) { }
+        : pid_(pid)
+        , startTime_(startTime)
+        , uid_(uid)
+    {
+    }
 
     // The form for the calling process and its real user; nothing when /proc
     // cannot tell this process's start time.

@@ -56,7 +56,7 @@ void AuthorizationRequest::start(const QString &actionId)
 }
 
 AuthorizationStatus AuthorizationRequest::statusForPkcheck(QProcess::ExitStatus exitStatus,
-                                                          int exitCode)
+                                                           int exitCode)
 {
     if (exitStatus != QProcess::NormalExit)
         return kAuthorizationInternal;

@@ -8,7 +8,8 @@ namespace platform {
 
 // What /proc says about a running process. The start time (clock ticks since
 // boot) tells a process apart from a later one that reuses its id.
-struct ProcessIdentity {
+struct ProcessIdentity
+{
     pid_t pid = 0;
     uint64_t startTime = 0;
     pid_t parent = 0;

@@ -5,7 +5,8 @@
 
 namespace {
 
-struct FieldCase {
+struct FieldCase
+{
     const char *text;
     std::optional<int32_t> expected;
 };
@@ -43,7 +44,8 @@ TEST(ClocksetDeltaField, AllowsAtMostOneDayEitherWay)
     EXPECT_FALSE(clockset::deltaWithinLimit(-2147483647 - 1, 0));
 }
 
-struct AddCase {
+struct AddCase
+{
     long nowSec, nowUsec;
     int32_t sec, usec;
     long sumSec, sumUsec;

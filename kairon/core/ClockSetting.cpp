@@ -152,7 +152,8 @@ void ClockSetting::clocksetFinished(int exitCode, QProcess::ExitStatus exitStatu
     }
     if (exitCode == kClocksetSet) {
         auto message = QDBusMessage::createMethodCall(
-            QStringLiteral("org.freedesktop.timedate1"), QStringLiteral("/org/freedesktop/timedate1"),
+            QStringLiteral("org.freedesktop.timedate1"),
+            QStringLiteral("/org/freedesktop/timedate1"),
             QStringLiteral("org.freedesktop.DBus.Properties"), QStringLiteral("Get"));
         message << QStringLiteral("org.freedesktop.timedate1") << QStringLiteral("NTP");
         QDBusConnection bus = QDBusConnection::systemBus();

@@ -266,17 +266,18 @@ void tsyncApp::togglePrivilegedChild(QObject *)
 void tsyncApp::preauthorizeForRight(const QByteArray &rightName, std::function<void(bool)> done)
 {
     auto *request = new platform::AuthorizationRequest(this);
-    connect(request, &platform::AuthorizationRequest::finished, this,
-            [this, request, done = std::move(done)](platform::AuthorizationStatus status,
-                                                    const QString &detail) {
-                request->deleteLater();
-                if (status != platform::kAuthorizationSuccess && !detail.isEmpty())
-                    platform::systemLog(
-                        QStringLiteral("Pre-authorization failed (%1): %2").arg(status).arg(detail));
-                const bool granted = reportPreauthorization(status);
-                if (done)
-                    done(granted);
-            });
+    connect(
+        request, &platform::AuthorizationRequest::finished, this,
+        [this, request, done = std::move(done)](platform::AuthorizationStatus status,
+                                                const QString &detail) {
+            request->deleteLater();
+            if (status != platform::kAuthorizationSuccess && !detail.isEmpty())
+                platform::systemLog(
+                    QStringLiteral("Pre-authorization failed (%1): %2").arg(status).arg(detail));
+            const bool granted = reportPreauthorization(status);
+            if (done)
+                done(granted);
+        });
     request->start(QString::fromStdString(platform::actionIdForRight(rightName.toStdString())));
 }
 
@@ -286,7 +287,8 @@ bool tsyncApp::reportPreauthorization(int32_t status)
         showSheet(QStringLiteral("Authorization"),
                   QStringLiteral("Unable to preauthorize. (-60005)\n Please run as an "
                                  "administrator from a local volume."));
-    else if (status != platform::kAuthorizationSuccess && status != platform::kAuthorizationCanceled)
+    else if (status != platform::kAuthorizationSuccess
+             && status != platform::kAuthorizationCanceled)
         showSheet(QStringLiteral("Authorization"),
                   QStringLiteral("Unable to preauthorize. Error %1").arg(status));
     return status == platform::kAuthorizationSuccess;

@@ -24,12 +24,16 @@ TEST(AuthorizationExternalForm, RoundTripsThroughItsThirtyTwoBytes)
 TEST(AuthorizationExternalForm, RefusesAnythingButOneWellFormedForm)
 {
     const auto good = AuthorizationExternalForm(4242, 77, 1001).bytes();
-    struct Case {
+    struct Case
+    {
         const char *what;
         size_t size;
         size_t corruptAt; // 32: none
     } cases[] = {
-        { "short", 31, 32 }, { "long", 32, 32 }, { "magic", 32, 0 }, { "padding", 32, 31 },
+        { "short", 31, 32 },
+        { "long", 32, 32 },
+        { "magic", 32, 0 },
+        { "padding", 32, 31 },
     };
     for (const Case &c : cases) {
         uint8_t buffer[33] = {};
@@ -40,7 +44,8 @@ TEST(AuthorizationExternalForm, RefusesAnythingButOneWellFormedForm)
         EXPECT_FALSE(AuthorizationExternalForm::fromBytes(buffer, size)) << c.what;
     }
     EXPECT_FALSE(AuthorizationExternalForm::fromBytes(nullptr, 32));
-    EXPECT_FALSE(AuthorizationExternalForm::fromBytes(AuthorizationExternalForm(0, 1, 2).bytes().data(), 32));
+    EXPECT_FALSE(AuthorizationExternalForm::fromBytes(
+        AuthorizationExternalForm(0, 1, 2).bytes().data(), 32));
 }
 
 TEST(AuthorizationExternalForm, NamesThisProcessAndNoReusedOrDeadOne)
@@ -62,7 +67,8 @@ TEST(AuthorizationExternalForm, NamesThisProcessAndNoReusedOrDeadOne)
     const auto identity = platform::ProcessIdentity::of(child);
     ::waitpid(child, nullptr, 0);
     ASSERT_TRUE(identity);
-    EXPECT_FALSE(AuthorizationExternalForm(child, identity->startTime, ::getuid()).namesLiveProcess());
+    EXPECT_FALSE(
+        AuthorizationExternalForm(child, identity->startTime, ::getuid()).namesLiveProcess());
 }
 
 } // namespace
