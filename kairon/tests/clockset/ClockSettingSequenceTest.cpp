@@ -1,0 +1,116 @@
+// The whole request to set the clock, run by clockset-sequence.sh in a staged
+// tree as a test user, beside a private polkitd, under strace: one test per
+// scenario, chosen with --gtest_filter. The script checks the clock call in
+// the trace against the window this test writes.
+#include "../app/AppTestSupport.h"
+
+#include "kairon/core/tsyncApp.h"
+#include "kairon/windows/mainWindow.h"
+
+#include <QElapsedTimer>
+#include <QMessageBox>
+#include <cstdio>
+#include <ctime>
+
+using namespace apptest;
+
+namespace {
+
+double realtimeNow()
+{
+    timespec now {};
+    clock_gettime(CLOCK_REALTIME, &now);
+    return double(now.tv_sec) + double(now.tv_nsec) / 1e9;
+}
+
+class ClockSettingSequence : public AppTest
+{
+protected:
+    void SetUp() override
+    {
+        AppTest::SetUp();
+        QString error;
+        ASSERT_TRUE(app().loadMainInterface(&error)) << error.toStdString();
+    }
+    tsyncApp &controller() { return *app().controller(); }
+    QWidget *window() { return app().mainWindowController()->window(); }
+
+    // Asks to set the clock from a green input 2.5 s ahead, and waits (with
+    // the event loop running, as the window does) for the sheet that ends it.
+    QMessageBox *setClockAndWaitForSheet()
+    {
+        auto input = addInput(QStringLiteral("Line In (Left)"), kStatusReliable);
+        input->delta = { 2, 500000 };
+        controller().setActiveInput(input);
+        before_ = realtimeNow();
+        controller().togglePrivilegedChild(nullptr);
+        QElapsedTimer waited;
+        waited.start();
+        while (waited.elapsed() < 60000) {
+            QCoreApplication::processEvents(QEventLoop::AllEvents, 50);
+            const auto sheets = window()->findChildren<QMessageBox *>();
+            if (!sheets.isEmpty()) {
+                after_ = realtimeNow();
+                return sheets.first();
+            }
+        }
+        return nullptr;
+    }
+
+    // The clock as it was around Clockset's run, for the script.
+    void writeWindow()
+    {
+        const QByteArray path = qgetenv("CLOCKSET_SEQUENCE_WINDOW");
+        ASSERT_FALSE(path.isEmpty());
+        FILE *file = std::fopen(path.constData(), "w");
+        ASSERT_NE(file, nullptr);
+        std::fprintf(file, "%.6f %.6f\n", before_, after_);
+        std::fclose(file);
+    }
+
+    double before_ = 0;
+    double after_ = 0;
+};
+
+TEST_F(ClockSettingSequence, Granted)
+{
+    QMessageBox *sheet = setClockAndWaitForSheet();
+    ASSERT_NE(sheet, nullptr);
+    EXPECT_EQ(sheet->text(), QStringLiteral("Clock Set")) << sheet->informativeText().toStdString();
+    EXPECT_TRUE(sheet->informativeText().startsWith(
+        QStringLiteral("The system clock was moved by +00:00:02.500 to the time of Line In (Left).")))
+        << sheet->informativeText().toStdString();
+    writeWindow();
+}
+
+TEST_F(ClockSettingSequence, Denied)
+{
+    QMessageBox *sheet = setClockAndWaitForSheet();
+    ASSERT_NE(sheet, nullptr);
+    EXPECT_EQ(sheet->text(), QStringLiteral("Authorization"));
+    EXPECT_EQ(sheet->informativeText(),
+              QStringLiteral("Unable to preauthorize. (-60005)\n Please run as an administrator "
+                             "from a local volume."));
+}
+
+TEST_F(ClockSettingSequence, ToolMissing)
+{
+    QMessageBox *sheet = setClockAndWaitForSheet();
+    ASSERT_NE(sheet, nullptr);
+    EXPECT_EQ(sheet->text(), QStringLiteral("Clock Not Set"));
+    EXPECT_TRUE(sheet->informativeText().startsWith(
+        QStringLiteral("Clockset is missing from this installation of Kairon")))
+        << sheet->informativeText().toStdString();
+}
+
+TEST_F(ClockSettingSequence, RepairRefused)
+{
+    QMessageBox *sheet = setClockAndWaitForSheet();
+    ASSERT_NE(sheet, nullptr);
+    EXPECT_EQ(sheet->text(), QStringLiteral("Clock Not Set"));
+    EXPECT_TRUE(sheet->informativeText().startsWith(
+        QStringLiteral("Clockset could not install the privileges it needs")))
+        << sheet->informativeText().toStdString();
+}
+
+} // namespace
