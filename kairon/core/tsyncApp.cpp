@@ -323,6 +323,8 @@ QString tsyncApp::clocksetFolder() const
 
 void tsyncApp::showSheet(const QString &message, const QString &informative, QMessageBox::Icon icon)
 {
+    // The journal keeps what the user was told, for whoever helps them later.
+    platform::systemLog(QStringLiteral("%1: %2").arg(message, informative));
     QWidget *window = syncWindowController_ ? syncWindowController_->window() : nullptr;
     auto *sheet = new QMessageBox(icon, message, message, QMessageBox::NoButton, window);
     sheet->setInformativeText(informative);
