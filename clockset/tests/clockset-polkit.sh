@@ -17,6 +17,9 @@ if [ -z "${POLKIT_SANDBOX_INSIDE:-}" ]; then
     --action "$build/share/polkit-1/actions/org.kairon.kairon.set-the-time.policy" -- "$0" "$@"
 fi
 source "$here/test-users.sh"
+# LeakSanitizer cannot run under ptrace: in a sanitizer build it would fail
+# every traced process at exit.
+export ASAN_OPTIONS="${ASAN_OPTIONS:+$ASAN_OPTIONS:}detect_leaks=0"
 
 probe=$build/tests/clockset_injection_probe
 form=$build/tests/clockset_authorization_form
