@@ -176,7 +176,9 @@ void ClockSetting::clocksetFinished(int exitCode, QProcess::ExitStatus exitStatu
         // the administrator refused): once they are there, go again.
         if (!repairRetried_ && isPrivileged(path)) {
             repairRetried_ = true;
-            task_.reset();
+            // Still inside the task's own signal: let it go from the event loop.
+            task_->disconnect(this);
+            task_.release()->deleteLater();
             start();
             return;
         }
