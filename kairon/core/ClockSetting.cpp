@@ -190,10 +190,14 @@ void ClockSetting::clocksetFinished(int exitCode, QProcess::ExitStatus exitStatu
                 .arg(path));
         return;
     }
-    reportFailure(QStringLiteral("Clockset refused to set the clock (status %1)%2. Check that you "
-                                 "may set the time on this computer and try again.")
-                      .arg(exitCode)
-                      .arg(said.isEmpty() ? QString() : QStringLiteral(": ") + said));
+    QString text = QStringLiteral("Clockset could not set the clock (status %1).").arg(exitCode);
+    if (!said.isEmpty())
+        text += QStringLiteral("\n\nIt said: “%1”").arg(said);
+    text += QStringLiteral("\n\nCheck that you may set the time on this computer (the polkit "
+                           "action %1) and try again.")
+                .arg(QString::fromLatin1(platform::kSetTimeActionId.data(),
+                                         qsizetype(platform::kSetTimeActionId.size())));
+    reportFailure(text);
 }
 
 void ClockSetting::reportSuccess(bool networkTimeOn)

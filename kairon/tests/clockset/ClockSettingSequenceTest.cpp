@@ -77,8 +77,8 @@ TEST_F(ClockSettingSequence, Granted)
     QMessageBox *sheet = setClockAndWaitForSheet();
     ASSERT_NE(sheet, nullptr);
     EXPECT_EQ(sheet->text(), QStringLiteral("Clock Set")) << sheet->informativeText().toStdString();
-    EXPECT_TRUE(sheet->informativeText().startsWith(
-        QStringLiteral("The system clock was moved by +00:00:02.500 to the time of Line In (Left).")))
+    EXPECT_TRUE(sheet->informativeText().startsWith(QStringLiteral(
+        "The system clock was moved by +00:00:02.500 to the time of Line In (Left).")))
         << sheet->informativeText().toStdString();
     writeWindow();
 }
@@ -100,6 +100,17 @@ TEST_F(ClockSettingSequence, ToolMissing)
     EXPECT_EQ(sheet->text(), QStringLiteral("Clock Not Set"));
     EXPECT_TRUE(sheet->informativeText().startsWith(
         QStringLiteral("Clockset is missing from this installation of Kairon")))
+        << sheet->informativeText().toStdString();
+}
+
+TEST_F(ClockSettingSequence, ClockRefuses)
+{
+    QMessageBox *sheet = setClockAndWaitForSheet();
+    ASSERT_NE(sheet, nullptr);
+    EXPECT_EQ(sheet->text(), QStringLiteral("Clock Not Set"));
+    EXPECT_TRUE(sheet->informativeText().startsWith(QStringLiteral(
+        "Clockset could not set the clock (status 255).\n\nIt said: “Setting the time failed: "
+        "Operation not permitted.”")))
         << sheet->informativeText().toStdString();
 }
 

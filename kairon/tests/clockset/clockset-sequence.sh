@@ -48,15 +48,16 @@ stage() {
   echo "$tree"
 }
 
-# sequence TREE USER SCENARIO: leaves status, set_at (target time or empty), window.
+# sequence TREE USER SCENARIO [INJECT]: leaves status, set_at (target time or
+# empty), window. INJECT: retval=0 (default) or error=EPERM (the clock refuses).
 sequence() {
-  local tree=$1 user=$2 scenario=$3
+  local tree=$1 user=$2 scenario=$3 inject=${4:-retval=0}
   local trace=$tree/trace
   rm -f "$tree/window"
   strace -f -qq -u "$user" -o "$trace" \
     -e trace=clock_settime,settimeofday,clock_adjtime \
-    -e inject=clock_settime,settimeofday,clock_adjtime:retval=0 \
-    /bin/bash -c '"$0" retval || exit 99; exec "$@"' "$build/tests/clockset_injection_probe" \
+    -e inject=clock_settime,settimeofday,clock_adjtime:"$inject" \
+    /bin/bash -c '"$0" "$1" || exit 99; shift; exec "$@"' "$build/tests/clockset_injection_probe" "${inject%%=*}" \
     env -u KAIRON_BUILD_DIR HOME="$tree/home" XDG_RUNTIME_DIR="$tree/home" QT_QPA_PLATFORM=offscreen \
     CLOCKSET_SEQUENCE_WINDOW="$tree/window" \
     "$tree/tests/clockset_sequence_test" --gtest_filter="ClockSettingSequence.$scenario" \
@@ -94,6 +95,11 @@ sequence "$tree" kairon-no Denied
 [ "$status" = 0 ] || { fail "denied: status $status"; cat "$tree/log"; }
 [ -z "$set_at" ] || fail "denied: the clock was set"
 echo "ok: a refused pre-authorization shows the Authorization sheet"
+
+tree=$(stage refusing kairon-ok setuid)
+sequence "$tree" kairon-ok ClockRefuses error=EPERM
+[ "$status" = 0 ] || { fail "clock refuses: status $status"; cat "$tree/log"; }
+echo "ok: a clock that refuses to be set is reported with what Clockset said"
 
 tree=$(stage missing kairon-ok none)
 sequence "$tree" kairon-ok ToolMissing
