@@ -89,6 +89,7 @@ cases=(
   "reads non-numeric arguments as 0|kairon-ok|good|abc 5xyz|0|Setting time delta with 0 5.\n|0.000005"
   "a longer --self-repair is normal mode|kairon-ok|good|--self-repairs|0|Setting time delta with 0 0.\n|0"
   "--self-repair with a second argument is normal mode|kairon-ok|good|--self-repair 250000|0|Setting time delta with 0 250000.\n|0.25"
+  "--help prints the usage and touches nothing|kairon-ok|empty|--help|0||none"
   "refuses an unauthorized user|kairon-no|good|5 0|255|Tool authorizing command failed authorization: -60005.\n|none"
   "refuses fewer than 32 bytes|kairon-ok|short|5 0|255||none"
   "refuses an empty input|kairon-ok|empty|5 0|255||none"

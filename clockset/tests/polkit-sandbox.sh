@@ -46,6 +46,8 @@ cp /usr/share/polkit-1/actions/*.policy "$scratch/actions/" 2>/dev/null
 for f in "${actions[@]}"; do cp "$f" "$scratch/actions/"; done
 for f in "${rules[@]}"; do cp "$f" "$scratch/rules/"; done
 chmod 644 "$scratch"/actions/* "$scratch"/rules/* 2>/dev/null
+# The mount points (a machine that never ran a system bus may lack /run/dbus).
+mkdir -p /run/dbus /usr/share/polkit-1/actions /usr/share/polkit-1/rules.d /etc/polkit-1/rules.d
 mount --bind "$scratch/dbus" /run/dbus || exit 1
 mount --bind "$scratch/actions" /usr/share/polkit-1/actions || exit 1
 mount --bind "$scratch/share-rules" /usr/share/polkit-1/rules.d || exit 1
