@@ -428,6 +428,10 @@ TEST_P(SetClockRequest, RefusesInformationalUnsteadyAndSilentInputsWithASheet)
     const auto sheets = window().window()->findChildren<QMessageBox *>();
     if (!*c.message) {
         EXPECT_TRUE(sheets.isEmpty());
+        // The request to set the clock is under way: end it here, before it
+        // could get anywhere near the clock.
+        ASSERT_NE(controller().clockSetting(), nullptr);
+        delete controller().clockSetting();
         return;
     }
     ASSERT_EQ(sheets.size(), 1);

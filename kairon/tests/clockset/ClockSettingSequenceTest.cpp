@@ -9,8 +9,12 @@
 
 #include <QElapsedTimer>
 #include <QMessageBox>
+#include <cerrno>
 #include <cstdio>
 #include <ctime>
+#include <sys/syscall.h>
+#include <sys/timex.h>
+#include <unistd.h>
 
 using namespace apptest;
 
@@ -23,12 +27,35 @@ double realtimeNow()
     return double(now.tv_sec) + double(now.tv_nsec) / 1e9;
 }
 
+// Whether this process's clock calls are intercepted: each call carries an
+// argument the kernel rejects, so only an injected call returns 0.
+bool clockCallsAreIntercepted()
+{
+    constexpr clockid_t kNoSuchClock = 1000;
+    timespec ts {};
+    timeval tv {};
+    tv.tv_usec = -1;
+    timex tx {};
+    const bool expectError = qgetenv("CLOCKSET_SEQUENCE_INJECTION") == "error";
+    auto injected = [expectError](long result) {
+        return expectError ? result == -1 && errno == EPERM : result == 0;
+    };
+    const bool settime = injected(syscall(SYS_clock_settime, kNoSuchClock, &ts));
+    const bool settimeofday = injected(syscall(SYS_settimeofday, &tv, nullptr));
+    return settime && settimeofday && injected(syscall(SYS_clock_adjtime, kNoSuchClock, &tx));
+}
+
 class ClockSettingSequence : public AppTest
 {
 protected:
     void SetUp() override
     {
+        // Never without the interception: Clockset would set the real clock.
+        ASSERT_TRUE(clockCallsAreIntercepted())
+            << "run through clockset-sequence.sh, which intercepts the clock calls";
         AppTest::SetUp();
+        // This test talks to the sandbox's polkitd on the standard bus path.
+        qunsetenv("DBUS_SYSTEM_BUS_ADDRESS");
         QString error;
         ASSERT_TRUE(app().loadMainInterface(&error)) << error.toStdString();
     }

@@ -59,7 +59,7 @@ sequence() {
     -e inject=clock_settime,settimeofday,clock_adjtime:"$inject" \
     /bin/bash -c '"$0" "$1" || exit 99; shift; exec "$@"' "$build/tests/clockset_injection_probe" "${inject%%=*}" \
     env -u KAIRON_BUILD_DIR HOME="$tree/home" XDG_RUNTIME_DIR="$tree/home" QT_QPA_PLATFORM=offscreen \
-    CLOCKSET_SEQUENCE_WINDOW="$tree/window" \
+    CLOCKSET_SEQUENCE_WINDOW="$tree/window" CLOCKSET_SEQUENCE_INJECTION="${inject%%=*}" \
     "$tree/tests/clockset_sequence_test" --gtest_filter="ClockSettingSequence.$scenario" \
     </dev/null >"$tree/log" 2>&1
   status=$?
