@@ -71,6 +71,10 @@ protected:
         controller().setActiveInput(input);
         before_ = realtimeNow();
         controller().togglePrivilegedChild(nullptr);
+        // The request goes on in the background: the window is not held up
+        // while polkit (and perhaps its dialog) or Clockset take their time.
+        EXPECT_TRUE(controller().clockSetting() && controller().clockSetting()->running());
+        EXPECT_TRUE(window()->findChildren<QMessageBox *>().isEmpty());
         QElapsedTimer waited;
         waited.start();
         while (waited.elapsed() < 60000) {
