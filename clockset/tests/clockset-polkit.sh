@@ -161,5 +161,4 @@ for user in kairon-no kairon-ok; do
   echo "ok: self repair, then the clock is set"
 done
 
-[ -n "${CLOCKSET_TEST_SHOW:-}" ] && cat "$work/trace" "$work/err"
 [ "$failures" -eq 0 ] && echo "all Clockset cases passed" || { echo "$failures Clockset cases FAILED"; exit 1; }

@@ -6,6 +6,7 @@
 # Scenarios: granted with a set-user-ID Clockset; granted with a Clockset that
 # still has to repair itself (status 3, pkexec, automatic second run); denied;
 # Clockset missing; repair refused. Usage: clockset-sequence.sh <build tree>
+# CLOCKSET_TEST_KEEP=1 keeps the work folder (logs, traces) for a look afterwards.
 set -uo pipefail
 build=$(cd "${1:?usage: clockset-sequence.sh <build tree>}" && pwd)
 here=$(cd "$(dirname "$0")" && pwd)

@@ -8,6 +8,7 @@
 # a green LTC input, Set Clock runs Clockset with a target time within 100 ms
 # of the LTC time and the "Clock Set" sheet appears; a refused authorization
 # shows the "Authorization" sheet. Usage: kairon-sets-clock-under-xvfb.sh <build tree>
+# CLOCKSET_TEST_KEEP=1 keeps the work folder (logs, trace) for a look afterwards.
 set -uo pipefail
 build=$(cd "${1:?usage: kairon-sets-clock-under-xvfb.sh <build tree>}" && pwd)
 here=$(cd "$(dirname "$0")" && pwd)
@@ -137,7 +138,6 @@ for _ in $(seq 10); do
   xdotool key --clearmodifiers ctrl+Home Right
   for i in $(seq 4); do
     copy ctrl+c
-    [ -n "${CLOCKSET_TEST_KEEP:-}" ] && echo "row: ${clip//$'\n'/ | }"
     case ${clip%%$'\n'*} in *"$source_name"*) ltc_row=${clip%%$'\n'*}; break ;; esac
     xdotool key --clearmodifiers Down
   done
