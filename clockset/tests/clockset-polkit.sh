@@ -94,7 +94,7 @@ cases=(
   "refuses fewer than 32 bytes|kairon-ok|short|5 0|255||none"
   "refuses an empty input|kairon-ok|empty|5 0|255||none"
   "refuses a form naming another process|kairon-ok|otherpid|5 0|255||none"
-  "refuses a form naming another user|kairon-ok|otheruid|5 0|255||none"
+  "refuses a form naming another user|kairon-no|otheruid|5 0|255||none"
   "refuses a form naming a dead process|kairon-ok|dead|5 0|255||none"
   "refuses a reused process id|kairon-ok|reused|5 0|255||none"
   "refuses more than a day|kairon-ok|good|86400 1|255|Refusing time delta 86400 1: the clock is moved by at most one day.\n|none"
@@ -102,6 +102,7 @@ cases=(
 )
 for c in "${cases[@]}"; do
   IFS='|' read -r name user kind args want_status want_err want_delta <<<"$c"
+  failed_before=$failures
   # shellcheck disable=SC2086
   run "$user" "$kind" retval=0 "$tree/Clockset" "$tree/Clockset" $args
   [ "$status" = "$want_status" ] || fail "$name: status $status, expected $want_status ($err)"
@@ -115,7 +116,7 @@ for c in "${cases[@]}"; do
       'BEGIN { exit !(t >= b + d - 0.000001 && t <= a + d + 0.000001) }' ||
       fail "$name: target $set_at is not between $before and $after moved by $want_delta"
   fi
-  echo "ok: $name"
+  [ "$failures" = "$failed_before" ] && echo "ok: $name"
 done
 
 # A clock that refuses to be set is reported, not passed off as success.
