@@ -209,7 +209,8 @@ void ClockSetting::reportSuccess(bool networkTimeOn)
             "\n\nAutomatic time synchronisation (NTP) is on and will pull the clock back to "
             "network time. To keep this time, turn it off in your desktop's date and time "
             "settings or with “timedatectl set-ntp false”.");
-    controller_.showSheet(QStringLiteral("Clock Set"), text, QMessageBox::Information);
+    controller_.showSheet(QStringLiteral("Clock Set"), text, QMessageBox::Information,
+                          QStringLiteral("OK"));
     finish();
 }
 

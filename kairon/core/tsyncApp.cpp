@@ -321,14 +321,15 @@ QString tsyncApp::clocksetFolder() const
     return platform::Bundle::mainBundle().bundlePath() + QStringLiteral("/libexec/kairon");
 }
 
-void tsyncApp::showSheet(const QString &message, const QString &informative, QMessageBox::Icon icon)
+void tsyncApp::showSheet(const QString &message, const QString &informative, QMessageBox::Icon icon,
+                         const QString &button)
 {
     // The journal keeps what the user was told, for whoever helps them later.
     platform::systemLog(QStringLiteral("%1: %2").arg(message, informative));
     QWidget *window = syncWindowController_ ? syncWindowController_->window() : nullptr;
     auto *sheet = new QMessageBox(icon, message, message, QMessageBox::NoButton, window);
     sheet->setInformativeText(informative);
-    sheet->addButton(QStringLiteral("Cancel"), QMessageBox::RejectRole);
+    sheet->addButton(button, QMessageBox::RejectRole);
     sheet->setWindowModality(window ? Qt::WindowModal : Qt::ApplicationModal);
     sheet->setAttribute(Qt::WA_DeleteOnClose);
     sheet->open();

@@ -86,9 +86,11 @@ public:
     // The request to set the clock that is under way, if any.
     ClockSetting *clockSetting() const { return clockSetting_; }
 
-    // A window-modal sheet on the main window with the single button "Cancel".
+    // A window-modal sheet on the main window with a single button, "Cancel"
+    // unless told otherwise.
     void showSheet(const QString &message, const QString &informative,
-                   QMessageBox::Icon icon = QMessageBox::Warning);
+                   QMessageBox::Icon icon = QMessageBox::Warning,
+                   const QString &button = QStringLiteral("Cancel"));
 
 private:
     void applyRefreshRate(const QString &key, float &interval, QPointer<QTimer> &timer,

@@ -8,6 +8,7 @@
 #include "kairon/windows/mainWindow.h"
 
 #include <QElapsedTimer>
+#include <QAbstractButton>
 #include <QMessageBox>
 #include <cerrno>
 #include <cstdio>
@@ -111,6 +112,8 @@ TEST_F(ClockSettingSequence, Granted)
     EXPECT_TRUE(sheet->informativeText().startsWith(QStringLiteral(
         "The system clock was moved by +00:00:02.500 to the time of Line In (Left).")))
         << sheet->informativeText().toStdString();
+    ASSERT_EQ(sheet->buttons().size(), 1);
+    EXPECT_EQ(sheet->buttons().first()->text(), QStringLiteral("OK"));
     writeWindow();
 }
 
