@@ -167,6 +167,16 @@ QString Bundle::pathForResource(const QString &name, const QString &type) const
     return pathForResource(name + QLatin1Char('.') + type);
 }
 
+QString Bundle::pathForAuxiliaryExecutable(const QString &name) const
+{
+    if (name.isEmpty() || name.contains(QLatin1Char('/')))
+        return {};
+    const QString folder
+        = d->isMain ? bundlePath() + QStringLiteral("/libexec/kairon") : resourcePath();
+    const QString candidate = folder + QLatin1Char('/') + name;
+    return QFileInfo(candidate).isFile() ? candidate : QString();
+}
+
 QVariant Bundle::objectForInfoDictionaryKey(const QString &key) const
 {
     return d->info.value(key);

@@ -27,6 +27,9 @@ public:
     QString builtInPlugInsPath() const;     // <root>/lib/kairon/PlugIns for the main bundle, else empty
     QString pathForResource(const QString &name) const; // empty when the file does not exist
     QString pathForResource(const QString &name, const QString &type) const; // "<name>.<type>"
+    // A helper program among the resources: <root>/libexec/kairon/<name> for
+    // the main bundle, <bundle>/Resources/<name> else; empty when it does not exist.
+    QString pathForAuxiliaryExecutable(const QString &name) const;
     QVariant objectForInfoDictionaryKey(const QString &key) const;
 
     // Loads the shared object (once); loading registers its classes. The code

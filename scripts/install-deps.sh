@@ -16,6 +16,10 @@ packages=(
   xvfb xauth xdotool xclip imagemagick fonts-dejavu-core sox
   # the clocks: a tray host under Xvfb, and xwininfo to find the tray item in it
   trayer x11-utils
+  # setting the clock: polkit (Clockset links libpolkit-gobject-1, Kairon runs
+  # pkcheck, self-repair runs pkexec); tests run a private system bus and
+  # polkitd, test users (passwd), and intercept clock calls with strace
+  libpolkit-gobject-1-dev polkitd pkexec dbus-bin passwd util-linux strace
 )
 
 missing=()

@@ -1,6 +1,7 @@
 #include "kairon/core/tsyncApp.h"
 
 #include "kairon/core/BuiltinPluginFactory.h"
+#include "kairon/core/ClockSetting.h"
 #include "kairon/core/Defaults.h"
 #include "kairon/core/FilePluginFactory.h"
 #include "kairon/core/PluginManager.h"
@@ -8,6 +9,10 @@
 #include "kairon/windows/activeClockWindow.h"
 #include "kairon/windows/mainWindow.h"
 #include "orrery/TCMDTime.h"
+#include "platform/AuthorizationExternalForm.h"
+#include "platform/AuthorizationRequest.h"
+#include "platform/AuthorizationRight.h"
+#include "platform/Bundle.h"
 #include "platform/SystemLog.h"
 #include "platform/UserDefaultsController.h"
 
@@ -239,16 +244,92 @@ void tsyncApp::togglePrivilegedChild(QObject *)
                 .arg(activePlugin_->name()));
         return;
     }
-    // Setting the clock through Clockset is not wired up yet.
+    // Without a signal the time shown is stale or empty: setting the clock
+    // from it would move the clock to whatever that label says.
+    if (level == kStatusNoSignal) {
+        showSheet(QStringLiteral("No Time Signal"),
+                  QStringLiteral("%1 has no usable time signal and cannot be used to set the "
+                                 "system clock, wait for the green light to appear and try "
+                                 "again.\n\n If the problem persists, check your cables and the "
+                                 "input's level.")
+                      .arg(activePlugin_->name()));
+        return;
+    }
+    if (clockSetting_ && clockSetting_->running())
+        return; // one request at a time; its sheet will tell how it went
+    if (clockSetting_)
+        clockSetting_->deleteLater();
+    clockSetting_ = new ClockSetting(*this, activePlugin_);
+    clockSetting_->start();
 }
 
-void tsyncApp::showSheet(const QString &message, const QString &informative)
+void tsyncApp::preauthorizeForRight(const QByteArray &rightName, std::function<void(bool)> done)
 {
+    auto *request = new platform::AuthorizationRequest(this);
+    connect(
+        request, &platform::AuthorizationRequest::finished, this,
+        [this, request, done = std::move(done)](platform::AuthorizationStatus status,
+                                                const QString &detail) {
+            request->deleteLater();
+            if (status != platform::kAuthorizationSuccess && !detail.isEmpty())
+                platform::systemLog(
+                    QStringLiteral("Pre-authorization failed (%1): %2").arg(status).arg(detail));
+            const bool granted = reportPreauthorization(status);
+            if (done)
+                done(granted);
+        });
+    request->start(QString::fromStdString(platform::actionIdForRight(rightName.toStdString())));
+}
+
+bool tsyncApp::reportPreauthorization(int32_t status)
+{
+    if (status == platform::kAuthorizationDenied)
+        showSheet(QStringLiteral("Authorization"),
+                  QStringLiteral("Unable to preauthorize. (-60005)\n Please run as an "
+                                 "administrator from a local volume."));
+    else if (status != platform::kAuthorizationSuccess
+             && status != platform::kAuthorizationCanceled)
+        showSheet(QStringLiteral("Authorization"),
+                  QStringLiteral("Unable to preauthorize. Error %1").arg(status));
+    return status == platform::kAuthorizationSuccess;
+}
+
+QByteArray tsyncApp::authorizationAsData() const
+{
+    const auto form = platform::AuthorizationExternalForm::forCurrentProcess();
+    if (!form)
+        return {};
+    const auto bytes = form->bytes();
+    return QByteArray(reinterpret_cast<const char *>(bytes.data()), qsizetype(bytes.size()));
+}
+
+std::unique_ptr<QProcess> tsyncApp::taskForExecutable(const QString &name, const QString &argument,
+                                                      const QString &argument2) const
+{
+    auto task = std::make_unique<QProcess>();
+    task->setProgram(platform::Bundle::mainBundle().pathForAuxiliaryExecutable(name));
+    task->setArguments({ argument, argument2 });
+    // QProcess gives the task a pipe on standard input and one on standard
+    // output (and keeps standard error apart, for the messages).
+    task->setProcessChannelMode(QProcess::SeparateChannels);
+    task->setInputChannelMode(QProcess::ManagedInputChannel);
+    return task;
+}
+
+QString tsyncApp::clocksetFolder() const
+{
+    return platform::Bundle::mainBundle().bundlePath() + QStringLiteral("/libexec/kairon");
+}
+
+void tsyncApp::showSheet(const QString &message, const QString &informative, QMessageBox::Icon icon,
+                         const QString &button)
+{
+    // The journal keeps what the user was told, for whoever helps them later.
+    platform::systemLog(QStringLiteral("%1: %2").arg(message, informative));
     QWidget *window = syncWindowController_ ? syncWindowController_->window() : nullptr;
-    auto *sheet
-        = new QMessageBox(QMessageBox::Warning, message, message, QMessageBox::NoButton, window);
+    auto *sheet = new QMessageBox(icon, message, message, QMessageBox::NoButton, window);
     sheet->setInformativeText(informative);
-    sheet->addButton(QStringLiteral("Cancel"), QMessageBox::RejectRole);
+    sheet->addButton(button, QMessageBox::RejectRole);
     sheet->setWindowModality(window ? Qt::WindowModal : Qt::ApplicationModal);
     sheet->setAttribute(Qt::WA_DeleteOnClose);
     sheet->open();

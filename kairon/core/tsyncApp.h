@@ -1,12 +1,17 @@
 #pragma once
 
+#include "kairon/core/ClockSetting.h"
 #include "kairon/core/StatusLevel.h"
 #include "kairon/core/tsyncInput.h"
 #include "platform/KeyValueObserver.h"
 
+#include <QByteArray>
+#include <QMessageBox>
 #include <QObject>
 #include <QPointer>
+#include <QProcess>
 #include <QTimer>
+#include <functional>
 #include <memory>
 
 class activeClockWindow;
@@ -60,10 +65,36 @@ public slots:
     // The user's request to set the system clock from the active input.
     void togglePrivilegedChild(QObject *sender);
 
+public:
+    // Asks polkit for the right, letting it show the desktop's authentication
+    // dialog; answers later through `done` (true when granted), after the
+    // sheet that a refusal or an error deserves. The event loop keeps running.
+    void preauthorizeForRight(const QByteArray &rightName, std::function<void(bool)> done);
+    // Shows the sheet for a pre-authorization status; true when it is 0.
+    bool reportPreauthorization(int32_t status);
+    // The 32-byte external form naming this process and its user; empty when
+    // it cannot be made.
+    QByteArray authorizationAsData() const;
+    // A task, not launched, for the helper program `name` among the
+    // application's resources with exactly the two arguments, its standard
+    // input and output each a pipe of its own. No program when the
+    // installation lacks it.
+    std::unique_ptr<QProcess> taskForExecutable(const QString &name, const QString &argument,
+                                                const QString &argument2) const;
+    // Where the installation keeps its helper programs (for messages).
+    QString clocksetFolder() const;
+    // The request to set the clock that is under way, if any.
+    ClockSetting *clockSetting() const { return clockSetting_; }
+
+    // A window-modal sheet on the main window with a single button, "Cancel"
+    // unless told otherwise.
+    void showSheet(const QString &message, const QString &informative,
+                   QMessageBox::Icon icon = QMessageBox::Warning,
+                   const QString &button = QStringLiteral("Cancel"));
+
 private:
     void applyRefreshRate(const QString &key, float &interval, QPointer<QTimer> &timer,
                           void (tsyncApp::*tick)(QTimer *), double fallbackRate);
-    void showSheet(const QString &message, const QString &informative);
 
     mainWindow *syncWindowController_ = nullptr;
     activeClockWindow *activeClocks_ = nullptr;
@@ -77,4 +108,5 @@ private:
     float activeRefreshFPS_ = 0;
     QPointer<QTimer> syncRefreshTimer_;
     QPointer<QTimer> activeRefreshTimer_;
+    QPointer<ClockSetting> clockSetting_;
 };

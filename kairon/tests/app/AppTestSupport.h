@@ -118,6 +118,9 @@ protected:
     {
         ASSERT_TRUE(configHome.isValid());
         qputenv("XDG_CONFIG_HOME", QFile::encodeName(configHome.path()));
+        // A test that asks to set the clock must never reach the machine's
+        // polkit: with it, a root test run could go on to start Clockset.
+        qputenv("DBUS_SYSTEM_BUS_ADDRESS", "unix:path=/nonexistent/kairon-test-bus");
         defaults().reopen();
         platform::Bundle::setMainBundleRoot(buildRoot());
         manager = std::make_shared<PluginManager>();

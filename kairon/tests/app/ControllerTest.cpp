@@ -362,13 +362,14 @@ TEST_P(UnusableRate, KeepsTheRunningTimerAndSaysSo)
     EXPECT_EQ(activeTimers(controller()), 2);
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    Rates, UnusableRate,
-    testing::Values(QVariant(0), QVariant(-5), QVariant(std::numeric_limits<double>::quiet_NaN()),
-                    QVariant(std::numeric_limits<double>::infinity())),
-    [](const testing::TestParamInfo<QVariant> &info) {
-        return "Rate" + std::to_string(info.index) + caseName(info.param.toString().toStdString());
-    });
+INSTANTIATE_TEST_SUITE_P(Rates, UnusableRate,
+                         testing::Values(QVariant(0), QVariant(-5),
+                                         QVariant(std::numeric_limits<double>::quiet_NaN()),
+                                         QVariant(std::numeric_limits<double>::infinity())),
+                         [](const testing::TestParamInfo<QVariant> &info) {
+                             return "Rate" + std::to_string(info.index)
+                                 + caseName(info.param.toString().toStdString());
+                         });
 
 // Text that is no number reads as the registered default (30 a second).
 TEST_F(ControllerTest, TextRateRunsAtTheDefaultRate)
@@ -411,7 +412,7 @@ class SetClockRequest : public ControllerTest, public testing::WithParamInterfac
 {
 };
 
-TEST_P(SetClockRequest, RefusesInformationalAndUnsteadyInputsWithASheet)
+TEST_P(SetClockRequest, RefusesInformationalUnsteadyAndSilentInputsWithASheet)
 {
     const SheetCase &c = GetParam();
     auto input = addInput(QString::fromUtf8(c.name), c.level);
@@ -427,6 +428,10 @@ TEST_P(SetClockRequest, RefusesInformationalAndUnsteadyInputsWithASheet)
     const auto sheets = window().window()->findChildren<QMessageBox *>();
     if (!*c.message) {
         EXPECT_TRUE(sheets.isEmpty());
+        // The request to set the clock is under way: end it here, before it
+        // could get anywhere near the clock.
+        ASSERT_NE(controller().clockSetting(), nullptr);
+        delete controller().clockSetting();
         return;
     }
     ASSERT_EQ(sheets.size(), 1);
@@ -454,7 +459,10 @@ INSTANTIATE_TEST_SUITE_P(
                     " If the problem persists, check your cables or lower the refresh rate in the "
                     "preferences." },
         SheetCase { "reliable", "Line In (Left)", 10, "", "" },
-        SheetCase { "no signal", "Line In (Left)", 0, "", "" }),
+        SheetCase { "no signal", "Line In (Left)", 0, "No Time Signal",
+                    "Line In (Left) has no usable time signal and cannot be used to set the "
+                    "system clock, wait for the green light to appear and try again.\n\n If the "
+                    "problem persists, check your cables and the input's level." }),
     [](const testing::TestParamInfo<SheetCase> &info) { return caseName(info.param.what); });
 
 TEST_F(ControllerTest, SetClockRequestWithoutActiveInputDoesNothing)
