@@ -378,6 +378,18 @@ TEST_F(MainWindowTest, ActiveTimeOfTheSameWidthIsRepaintedWithoutLayingOutTheWin
     };
     showBoth(QStringLiteral("LTC"), QStringLiteral("01:02:03.04"));
     EXPECT_EQ(place(window->activeTime()), place(plainTime));
+    // Tab goes through the controls in the same order.
+    const auto tabOrder = [](QWidget &top) {
+        QStringList names;
+        QWidget *w = &top;
+        do {
+            if (w->focusPolicy() & Qt::TabFocus)
+                names << w->objectName();
+            w = w->nextInFocusChain();
+        } while (w && w != &top);
+        return names;
+    };
+    EXPECT_EQ(tabOrder(shown), tabOrder(*plain));
 
     struct LayoutRequests : QObject
     {
