@@ -5,6 +5,7 @@
 #include "kairon/outputs/OutputInterfaceFiles.h"
 #include "kairon/outputs/TimeWindow.h"
 #include "kairon/outputs/_LargeTimePrefController.h"
+#include "kairon/windows/LabelHost.h"
 #include "orrery/TCMDTime.h"
 #include "platform/ClassRegistry.h"
 #include "platform/InterfaceLoader.h"
@@ -130,6 +131,9 @@ bool TimeWindowController::loadInterface()
         palette.setColor(QPalette::WindowText, Qt::white);
         field->setPalette(palette);
     }
+    // Fields rewritten at every tick: only their text is repainted.
+    for (QLabel *field : { title, time, timeFrames })
+        LabelHost::wrap(field);
     windowArea_->restoreSavedPosition(QPoint(24, 160));
     return true;
 }

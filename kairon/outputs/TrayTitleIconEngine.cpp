@@ -20,6 +20,21 @@ QFont titleFont(qreal pixelSize)
 
 qreal measuredPixelSize(const QStringList &lines, const QSizeF &slot);
 
+struct FitKey
+{
+    QString shape;
+    QSizeF slot;
+    bool operator==(const FitKey &other) const
+    {
+        return slot == other.slot && shape == other.shape;
+    }
+};
+
+size_t qHash(const FitKey &key, size_t seed = 0)
+{
+    return qHashMulti(seed, key.shape, key.slot.width(), key.slot.height());
+}
+
 // The largest pixel size at which the lines fit the slot. Digits share one
 // advance width, so every time of one shape fits alike: measured once per
 // shape and slot, not at every frame.
@@ -27,18 +42,19 @@ qreal fittingPixelSize(const QStringList &lines, const QSizeF &slot)
 {
     if (lines.isEmpty() || slot.isEmpty())
         return 0;
-    QString shape = lines.join(QLatin1Char('\n'));
-    for (QChar &c : shape) {
+    FitKey key { lines.join(QLatin1Char('\n')), slot };
+    for (QChar &c : key.shape) {
         if (c.isDigit())
             c = QLatin1Char('0');
     }
-    static thread_local QHash<QString, qreal> measured;
-    const QString key = shape + QStringLiteral("@%1x%2").arg(slot.width()).arg(slot.height());
+    static thread_local QHash<FitKey, qreal> measured;
     if (auto it = measured.constFind(key); it != measured.constEnd())
         return *it;
     if (measured.size() > 64)
         measured.clear();
-    return *measured.insert(key, measuredPixelSize(lines, slot));
+    const qreal size = measuredPixelSize(lines, slot);
+    measured.insert(std::move(key), size);
+    return size;
 }
 
 qreal measuredPixelSize(const QStringList &lines, const QSizeF &slot)

@@ -5,6 +5,7 @@
 #include "kairon/outputs/OutputInterfaceFiles.h"
 #include "kairon/outputs/_SmallTimePrefController.h"
 #include "kairon/outputs/smallWindow.h"
+#include "kairon/windows/LabelHost.h"
 #include "platform/ClassRegistry.h"
 #include "platform/InterfaceLoader.h"
 #include "platform/UserDefaultsController.h"
@@ -74,6 +75,9 @@ bool smallWindowController::loadInterface()
     timeArea_ = time;
     offsetArea_ = offset;
     top.release();
+    // Fields rewritten at every tick: only their text is repainted.
+    for (QLabel *field : { title, time, offset })
+        LabelHost::wrap(field);
     windowArea_->restoreSavedPosition(QPoint(24, 48));
     return true;
 }

@@ -6,6 +6,7 @@
 #include <QFontMetrics>
 #include <QPainter>
 #include <QPixmap>
+#include <QTextBlock>
 #include <QTextCursor>
 #include <QTextDocument>
 #include <algorithm>
@@ -20,7 +21,51 @@ void layOut(QTextDocument &document, const AttributedText &cell)
         cursor.insertText(cell.text.mid(run.start, run.length), run.format);
 }
 
+// Whether two cells differ only in the text of their second run, which
+// starts with the line break.
+bool onlyDetailDiffers(const AttributedText &a, const AttributedText &b)
+{
+    if (a.runs.size() != 2 || b.runs.size() != 2)
+        return false;
+    const QTextLayout::FormatRange &nameA = a.runs[0], &nameB = b.runs[0];
+    const QTextLayout::FormatRange &detailA = a.runs[1], &detailB = b.runs[1];
+    return nameA.start == 0 && nameB.start == 0 && nameA.length == nameB.length
+        && detailA.start == nameA.length && detailB.start == nameB.length
+        && detailA.start + detailA.length == a.text.size()
+        && detailB.start + detailB.length == b.text.size() && detailB.length > 0
+        && b.text.at(detailB.start) == QLatin1Char('\n') && nameA.format == nameB.format
+        && detailA.format == detailB.format
+        && QStringView(a.text).left(detailA.start + 1)
+        == QStringView(b.text).left(detailB.start + 1);
+}
+
 } // namespace
+
+QTextDocument &InputCellDelegate::documentFor(int row, const AttributedText &text) const
+{
+    if (row < 0)
+        row = 0;
+    if (cells_.size() <= size_t(row))
+        cells_.resize(size_t(row) + 1);
+    CachedCell &cell = cells_[size_t(row)];
+    if (cell.document && cell.text.text == text.text && cell.text.runs == text.runs)
+        return *cell.document;
+    if (cell.document && onlyDetailDiffers(cell.text, text)) {
+        // The second block holds the line after the break: replace its text.
+        QTextCursor cursor(cell.document.get());
+        cursor.setPosition(cell.document->lastBlock().position());
+        cursor.movePosition(QTextCursor::End, QTextCursor::KeepAnchor);
+        const QTextLayout::FormatRange &detail = text.runs[1];
+        cursor.insertText(text.text.mid(detail.start + 1, detail.length - 1), detail.format);
+    } else {
+        cell.document = std::make_unique<QTextDocument>();
+        // Edits are never undone; an undo history would only grow.
+        cell.document->setUndoRedoEnabled(false);
+        layOut(*cell.document, text);
+    }
+    cell.text = text;
+    return *cell.document;
+}
 
 int InputCellDelegate::rowHeight()
 {
@@ -56,8 +101,7 @@ void InputCellDelegate::paint(QPainter *painter, const QStyleOptionViewItem &opt
     } else {
         const QVariant value = index.data(InputListModel::AttributedTextRole);
         if (value.canConvert<AttributedText>()) {
-            QTextDocument document;
-            layOut(document, value.value<AttributedText>());
+            QTextDocument &document = documentFor(index.row(), value.value<AttributedText>());
             const QSizeF size = document.size();
             const qreal top = option.rect.top()
                 + std::max<qreal>(0, (option.rect.height() - size.height()) / 2);
@@ -77,7 +121,6 @@ QSize InputCellDelegate::sizeHint(const QStyleOptionViewItem &, const QModelInde
     const QVariant value = index.data(InputListModel::AttributedTextRole);
     if (!value.canConvert<AttributedText>())
         return QSize(0, rowHeight());
-    QTextDocument document;
-    layOut(document, value.value<AttributedText>());
+    const QTextDocument &document = documentFor(index.row(), value.value<AttributedText>());
     return QSize(int(document.idealWidth()) + 2 * kPadding, rowHeight());
 }

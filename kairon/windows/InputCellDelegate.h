@@ -1,6 +1,11 @@
 #pragma once
 
+#include "kairon/windows/InputListModel.h"
+
 #include <QStyledItemDelegate>
+#include <QTextDocument>
+#include <memory>
+#include <vector>
 
 // Paints the main window's cells: the status light centred in its column, and
 // the two-line attributed text of an input.
@@ -23,4 +28,17 @@ public:
     {
         return nullptr;
     }
+
+private:
+    // The laid-out text of a row's cell. The table is repainted at every
+    // reload, where usually only the time and offset line has changed: that
+    // line is laid out again, the name line is kept.
+    struct CachedCell
+    {
+        AttributedText text;
+        std::unique_ptr<QTextDocument> document;
+    };
+    QTextDocument &documentFor(int row, const AttributedText &text) const;
+
+    mutable std::vector<CachedCell> cells_;
 };

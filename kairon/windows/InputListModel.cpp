@@ -9,6 +9,7 @@
 #include <QColor>
 #include <QFontDatabase>
 #include <algorithm>
+#include <utility>
 
 InputListModel::InputListModel(const mainWindow &owner)
     : owner_(owner)
@@ -35,20 +36,32 @@ QFont InputListModel::detailFont()
 AttributedText InputListModel::attributedCellText(const QString &name, const QString &time,
                                                   const QString &offset)
 {
+    return attributedCellText(name, time, offset, CellFormats());
+}
+
+InputListModel::CellFormats::CellFormats()
+{
+    name.setFont(nameFont());
+    name.setForeground(QColor::fromRgbF(0.0f, 0.0f, 0.0f, 1.0f));
+    detail.setFont(detailFont());
+    detail.setForeground(QColor::fromRgbF(0.0f, 0.0f, 0.0f, 0.5f));
+}
+
+AttributedText InputListModel::attributedCellText(const QString &name, const QString &time,
+                                                  const QString &offset, const CellFormats &formats)
+{
     AttributedText cell;
     cell.text = QStringLiteral("%1\n%2   %3").arg(name, time, offset);
 
     QTextLayout::FormatRange nameRun;
     nameRun.start = 0;
     nameRun.length = int(name.size());
-    nameRun.format.setFont(nameFont());
-    nameRun.format.setForeground(QColor::fromRgbF(0.0f, 0.0f, 0.0f, 1.0f));
+    nameRun.format = formats.name;
 
     QTextLayout::FormatRange detailRun;
     detailRun.start = int(name.size());
     detailRun.length = int(cell.text.size() - name.size());
-    detailRun.format.setFont(detailFont());
-    detailRun.format.setForeground(QColor::fromRgbF(0.0f, 0.0f, 0.0f, 0.5f));
+    detailRun.format = formats.detail;
 
     cell.runs = { nameRun, detailRun };
     return cell;
@@ -57,6 +70,8 @@ AttributedText InputListModel::attributedCellText(const QString &name, const QSt
 void InputListModel::reload()
 {
     const InputList inputs = AbstractPluginManager::inputPluginInstances();
+    // The fonts are looked up once per reload, not once per row.
+    const CellFormats formats;
     std::vector<Row> fresh(std::max<size_t>(inputs.size(), 1));
     for (size_t i = 0; i < inputs.size(); ++i) {
         tsyncInput &input = *inputs[i];
@@ -67,7 +82,7 @@ void InputListModel::reload()
         const QString time = fancyTimeString(input.myTime(), true);
         const QString offset = fancyOffsetString(input.currentTimeDelta(), owner_.offsetFraction(),
                                                  owner_.showFrames());
-        row.text = attributedCellText(name, time, offset);
+        row.text = attributedCellText(name, time, offset, formats);
     }
 
     // Rows are inserted or removed rather than the model reset, so the
@@ -83,8 +98,24 @@ void InputListModel::reload()
         rows_.resize(size_t(newCount));
         endInsertRows();
     }
+    // Every row was read afresh, but only the cells that differ are repainted:
+    // a light that stays the same is not drawn again at every tick.
+    std::vector<std::pair<int, int>> changed;
+    for (int i = 0; i < newCount; ++i) {
+        const Row &before = rows_[size_t(i)];
+        const Row &after = fresh[size_t(i)];
+        const bool newRow = i >= oldCount;
+        if (newRow || before.hasInput != after.hasInput || before.status != after.status)
+            changed.emplace_back(i, StatusColumn);
+        if (newRow || before.hasInput != after.hasInput || before.text.text != after.text.text
+            || before.text.runs != after.text.runs)
+            changed.emplace_back(i, TextColumn);
+    }
     rows_ = std::move(fresh);
-    emit dataChanged(index(0, StatusColumn), index(newCount - 1, TextColumn));
+    for (const auto &[row, column] : changed) {
+        const QModelIndex cell = index(row, column);
+        emit dataChanged(cell, cell);
+    }
 }
 
 int InputListModel::rowCount(const QModelIndex &parent) const

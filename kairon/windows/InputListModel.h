@@ -7,6 +7,7 @@
 #include <QList>
 #include <QMetaType>
 #include <QString>
+#include <QTextCharFormat>
 #include <QTextLayout>
 #include <vector>
 
@@ -53,6 +54,16 @@ public:
                                              const QString &offset);
 
 private:
+    // The character formats of the two runs.
+    struct CellFormats
+    {
+        CellFormats();
+        QTextCharFormat name;
+        QTextCharFormat detail;
+    };
+    static AttributedText attributedCellText(const QString &name, const QString &time,
+                                             const QString &offset, const CellFormats &formats);
+
     struct Row
     {
         StatusLevel status = kStatusNoSignal;

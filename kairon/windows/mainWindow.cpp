@@ -2,6 +2,7 @@
 
 #include "kairon/windows/InputCellDelegate.h"
 #include "kairon/windows/InputListModel.h"
+#include "kairon/windows/LabelHost.h"
 #include "platform/Bundle.h"
 #include "platform/UserDefaultsController.h"
 
@@ -91,6 +92,9 @@ void mainWindow::setSyncWindow(std::unique_ptr<QWidget> window)
     }
     if (activeValid_)
         activeValid_->setScaledContents(true);
+    // The active time changes many times a second; its width does not.
+    for (QLabel *label : { activeName_.data(), activeTime_.data() })
+        LabelHost::wrap(label);
 
     if (allInputsList_) {
         QTableView &table = *allInputsList_;

@@ -14,6 +14,9 @@
 #include <QSignalSpy>
 #include <QTableView>
 #include <QTextCharFormat>
+#include <functional>
+#include <set>
+#include <utility>
 
 using namespace apptest;
 
@@ -258,6 +261,162 @@ TEST_F(MainWindowTest, ReloadAsksEachInputOnceForItsLevel)
     window->window()->grab(); // paints every visible cell
     EXPECT_EQ(input->statusQueries, 1);
     window->window()->hide();
+}
+
+struct RepaintCase
+{
+    const char *what;
+    std::function<void(FakeInput &first, FakeInput &second)> change;
+    std::set<std::pair<int, int>> cells; // (row, column) reported as changed
+};
+
+class ReloadRepaints : public MainWindowTest, public testing::WithParamInterface<RepaintCase>
+{
+};
+
+TEST_P(ReloadRepaints, OnlyTheCellsThatChanged)
+{
+    auto first = addInput(QStringLiteral("LTC"), 10);
+    auto second = addInput(QStringLiteral("System Time"), 2);
+    window->updateList(nullptr);
+    GetParam().change(*first, *second);
+
+    QSignalSpy changed(window->model(), &QAbstractItemModel::dataChanged);
+    window->updateList(nullptr);
+
+    std::set<std::pair<int, int>> cells;
+    for (const QList<QVariant> &signal : changed) {
+        const auto from = signal[0].value<QModelIndex>();
+        const auto to = signal[1].value<QModelIndex>();
+        for (int row = from.row(); row <= to.row(); ++row)
+            for (int column = from.column(); column <= to.column(); ++column)
+                cells.emplace(row, column);
+    }
+    EXPECT_EQ(cells, GetParam().cells);
+    // Every input is still read afresh at every reload.
+    EXPECT_EQ(first->statusQueries, 2);
+    EXPECT_EQ(second->statusQueries, 2);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Changes, ReloadRepaints,
+    testing::Values(RepaintCase { "nothing", [](FakeInput &, FakeInput &) {}, {} },
+                    RepaintCase { "a time",
+                                  [](FakeInput &first, FakeInput &) {
+                                      first.time = TCMDTime::initWithHour(1, 2, 3, 5, 30, false);
+                                  },
+                                  { { 0, 1 } } },
+                    RepaintCase { "an offset",
+                                  [](FakeInput &, FakeInput &second) {
+                                      second.delta = { 2, 0 };
+                                  },
+                                  { { 1, 1 } } },
+                    RepaintCase { "a level",
+                                  [](FakeInput &, FakeInput &second) { second.setLevel(0); },
+                                  { { 1, 0 } } },
+                    RepaintCase { "the frames setting",
+                                  [](FakeInput &, FakeInput &) {
+                                      setDefault(QStringLiteral("offsetClock_frames"), false);
+                                  },
+                                  { { 0, 1 }, { 1, 1 } } }),
+    [](const testing::TestParamInfo<RepaintCase> &info) { return caseName(info.param.what); });
+
+TEST_F(MainWindowTest, ACellRedrawnAfterItsTimeChangedLooksAsIfDrawnAfresh)
+{
+    auto input = addInput(QStringLiteral("LTC"), 10);
+    QWidget &shown = *window->window();
+    shown.resize(500, 400);
+    shown.show();
+    const auto table
+        = [](mainWindow &w) { return w.allInputsList()->viewport()->grab().toImage(); };
+    window->updateList(nullptr);
+    const QImage before = table(*window);
+
+    input->time = TCMDTime::initWithHour(1, 2, 3, 5, 30, false);
+    input->delta = { -3, 250000 };
+    window->updateList(nullptr);
+    const QImage after = table(*window);
+
+    mainWindow fresh;
+    const QString path
+        = platform::Bundle::mainBundle().pathForResource(QStringLiteral("MainMenu.ui"));
+    fresh.setSyncWindow(std::unique_ptr<QWidget>(platform::InterfaceLoader::load(path, nullptr)));
+    fresh.window()->resize(500, 400);
+    fresh.window()->show();
+    fresh.updateList(nullptr);
+    EXPECT_NE(after, before);
+    EXPECT_EQ(after, table(fresh));
+    fresh.window()->hide();
+    shown.hide();
+}
+
+TEST_F(MainWindowTest, ActiveTimeOfTheSameWidthIsRepaintedWithoutLayingOutTheWindowAgain)
+{
+    // The same interface file without the main window's doings: where the
+    // labels would be without their hosts.
+    const QString path
+        = platform::Bundle::mainBundle().pathForResource(QStringLiteral("MainMenu.ui"));
+    std::unique_ptr<QWidget> plain(platform::InterfaceLoader::load(path, nullptr));
+    QLabel *plainName = plain->findChild<QLabel *>(QStringLiteral("activeName"));
+    QLabel *plainTime = plain->findChild<QLabel *>(QStringLiteral("activeTime"));
+    plainTime->setFont(window->activeTime()->font());
+    QWidget &shown = *window->window();
+    for (QWidget *w : { &shown, plain.get() }) {
+        w->resize(520, 420);
+        w->show();
+    }
+    const auto showBoth = [&](const QString &name, const QString &time) {
+        window->updateActiveName(name, time, 10);
+        plainName->setText(name);
+        plainTime->setText(time);
+        // A change of size travels up one layout per round of posted events.
+        for (int round = 0; round < 6; ++round)
+            QCoreApplication::sendPostedEvents();
+    };
+    const auto place = [](QLabel *label) {
+        return QRect(label->mapTo(label->window(), QPoint(0, 0)), label->size());
+    };
+    showBoth(QStringLiteral("LTC"), QStringLiteral("01:02:03.04"));
+    EXPECT_EQ(place(window->activeTime()), place(plainTime));
+    // Tab goes through the controls in the same order.
+    const auto tabOrder = [](QWidget &top) {
+        QStringList names;
+        QWidget *w = &top;
+        do {
+            if (w->focusPolicy() & Qt::TabFocus)
+                names << w->objectName();
+            w = w->nextInFocusChain();
+        } while (w && w != &top);
+        return names;
+    };
+    EXPECT_EQ(tabOrder(shown), tabOrder(*plain));
+
+    struct LayoutRequests : QObject
+    {
+        int count = 0;
+        bool eventFilter(QObject *, QEvent *event) override
+        {
+            count += event->type() == QEvent::LayoutRequest;
+            return false;
+        }
+    } requests;
+    for (QWidget *w : shown.findChildren<QWidget *>())
+        if (w->layout())
+            w->installEventFilter(&requests);
+    shown.installEventFilter(&requests);
+
+    showBoth(QStringLiteral("LTC"), QStringLiteral("01:02:03.05"));
+    EXPECT_EQ(window->activeTime()->text(), QStringLiteral("01:02:03.05"));
+    EXPECT_EQ(requests.count, 0);
+
+    // A wider text gets its room, as it would without the host.
+    showBoth(QStringLiteral("A much longer name of an input"), QStringLiteral("<none>"));
+    EXPECT_GT(requests.count, 0);
+    EXPECT_EQ(place(window->activeName()), place(plainName));
+    EXPECT_EQ(place(window->activeTime()), place(plainTime));
+    EXPECT_GE(window->activeName()->width(), window->activeName()->sizeHint().width());
+    for (QWidget *w : { &shown, plain.get() })
+        w->hide();
 }
 
 TEST_F(AppTest, RelaySendsEveryOutputTheUpdateWithTheShowFramesSetting)
