@@ -2,27 +2,7 @@
 #include "plugins/ltcinput/SMPTETimeIn.h"
 
 #include "platform/SystemLog.h"
-
-namespace {
-
-// A whole field of decimal digits, so device and channel numbers above 9 read right.
-bool decimalField(std::string_view s, int32_t &value)
-{
-    while (!s.empty() && (s.back() == '\n' || s.back() == '\r' || s.back() == ' '))
-        s.remove_suffix(1);
-    if (s.empty() || s.size() > 9)
-        return false;
-    int32_t v = 0;
-    for (char c : s) {
-        if (c < '0' || c > '9')
-            return false;
-        v = v * 10 + (c - '0');
-    }
-    value = v;
-    return true;
-}
-
-} // namespace
+#include "sondeo/protocol/LineProtocol.h"
 
 SMPTETimeIn::DeviceList SMPTETimeIn::getAllDevicesInit()
 {
@@ -53,25 +33,18 @@ void SMPTETimeIn::processTCDeviceLine(std::string_view line)
         return;
 
     // ">device <name>\t<device>\t<channel>\n"
-    const size_t t = line.find('\t', 8);
-    if (t == std::string_view::npos) {
-        platform::systemLog(QStringLiteral("ignored device line without fields: %1").arg(shown));
+    const size_t t = line.find('\t', sondeo::protocol::kDevicePrefix.size());
+    if (t != std::string_view::npos)
+        platform::systemLog(QStringLiteral("i %1").arg(qint64(t) - 1));
+    const auto fields = sondeo::protocol::parseDeviceLine(line);
+    if (!fields) {
+        platform::systemLog(QStringLiteral("ignored a line that is no device line: %1").arg(shown));
         return;
     }
-    platform::systemLog(QStringLiteral("i %1").arg(qint64(t) - 1));
-    const std::string_view rest = line.substr(t + 1);
-    const size_t t2 = rest.find('\t');
-    int32_t device = 0;
-    int32_t side = 0;
-    if (t2 == std::string_view::npos || !decimalField(rest.substr(0, t2), device)
-        || !decimalField(rest.substr(t2 + 1), side)) {
-        platform::systemLog(
-            QStringLiteral("ignored device line with unreadable numbers: %1").arg(shown));
-        return;
-    }
-    const std::string_view name = line.substr(8, t - 8);
+    const int32_t device = fields->device;
+    const int32_t side = fields->channel;
     device_ = device;
     side_ = side;
     allAudioIns_.push_back(std::make_shared<audioDeviceDescription>(
-        device, side, QString::fromUtf8(name.data(), qsizetype(name.size()))));
+        device, side, QString::fromStdString(fields->name)));
 }
