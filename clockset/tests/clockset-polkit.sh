@@ -8,15 +8,8 @@
 set -uo pipefail
 build=${1:?usage: clockset-polkit.sh <build tree>}
 here=$(cd "$(dirname "$0")" && pwd)
-[ "$(id -u)" -eq 0 ] || { echo "SKIP: needs root (test users, setuid files, a private polkitd)"; exit 77; }
-for tool in strace unshare setpriv useradd dbus-daemon /usr/lib/polkit-1/polkitd /usr/bin/pkexec; do
-  command -v "$tool" >/dev/null || { echo "FAIL: $tool is missing (scripts/install-deps.sh installs it)"; exit 1; }
-done
-if [ -z "${POLKIT_SANDBOX_INSIDE:-}" ]; then
-  exec "$here/polkit-sandbox.sh" --rules "$here/fixtures/clockset-test.rules" \
-    --action "$build/share/polkit-1/actions/org.kairon.kairon.set-the-time.policy" -- "$0" "$@"
-fi
-source "$here/test-users.sh"
+source "$here/enter-polkit-sandbox.sh"
+enter_polkit_sandbox "$build" "setpriv /usr/bin/pkexec" "$0" "$@"
 # LeakSanitizer cannot run under ptrace: in a sanitizer build it would fail
 # every traced process at exit.
 export ASAN_OPTIONS="${ASAN_OPTIONS:+$ASAN_OPTIONS:}detect_leaks=0"

@@ -10,16 +10,8 @@
 set -uo pipefail
 build=$(cd "${1:?usage: clockset-sequence.sh <build tree>}" && pwd)
 here=$(cd "$(dirname "$0")" && pwd)
-clockset_tests=$here/../../../clockset/tests
-[ "$(id -u)" -eq 0 ] || { echo "SKIP: needs root (test users, setuid files, a private polkitd)"; exit 77; }
-for tool in strace unshare useradd dbus-daemon /usr/lib/polkit-1/polkitd /usr/bin/pkexec /usr/bin/pkcheck; do
-  command -v "$tool" >/dev/null || { echo "FAIL: $tool is missing (scripts/install-deps.sh installs it)"; exit 1; }
-done
-if [ -z "${POLKIT_SANDBOX_INSIDE:-}" ]; then
-  exec "$clockset_tests/polkit-sandbox.sh" --rules "$clockset_tests/fixtures/clockset-test.rules" \
-    --action "$build/share/polkit-1/actions/org.kairon.kairon.set-the-time.policy" -- "$0" "$@"
-fi
-source "$clockset_tests/test-users.sh"
+source "$here/../../../clockset/tests/enter-polkit-sandbox.sh"
+enter_polkit_sandbox "$build" "/usr/bin/pkexec /usr/bin/pkcheck" "$0" "$@"
 # LeakSanitizer cannot run under ptrace: in a sanitizer build it would fail
 # every traced process at exit.
 export ASAN_OPTIONS="${ASAN_OPTIONS:+$ASAN_OPTIONS:}detect_leaks=0"

@@ -12,16 +12,8 @@
 set -uo pipefail
 build=$(cd "${1:?usage: kairon-sets-clock-under-xvfb.sh <build tree>}" && pwd)
 here=$(cd "$(dirname "$0")" && pwd)
-clockset_tests=$here/../../../clockset/tests
-[ "$(id -u)" -eq 0 ] || { echo "SKIP: needs root (test users, setuid files, a private polkitd)"; exit 77; }
-for tool in strace unshare setpriv useradd Xvfb xdotool xclip pipewire pw-cli /usr/bin/pkcheck; do
-  command -v "$tool" >/dev/null || { echo "FAIL: $tool is missing (scripts/install-deps.sh installs it)"; exit 1; }
-done
-if [ -z "${POLKIT_SANDBOX_INSIDE:-}" ]; then
-  exec "$clockset_tests/polkit-sandbox.sh" --rules "$clockset_tests/fixtures/clockset-test.rules" \
-    --action "$build/share/polkit-1/actions/org.kairon.kairon.set-the-time.policy" -- "$0" "$@"
-fi
-source "$clockset_tests/test-users.sh"
+source "$here/../../../clockset/tests/enter-polkit-sandbox.sh"
+enter_polkit_sandbox "$build" "setpriv Xvfb xdotool xclip pipewire pw-cli /usr/bin/pkcheck" "$0" "$@"
 unset QT_QPA_PLATFORM KAIRON_BUILD_DIR WAYLAND_DISPLAY
 # Sanitizer builds: LeakSanitizer cannot run under ptrace; libxkbcommon-x11's
 # strndup of fixed-length strings trips the strict string check.
