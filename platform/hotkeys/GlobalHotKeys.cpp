@@ -23,6 +23,13 @@ struct GlobalHotKeys::Grab
     uint16_t lockMask; // NumLock and CapsLock bits, ignored when matching
     std::vector<xcb_window_t> roots;
     std::vector<uint16_t> combinations; // the modifier sets actually grabbed
+
+    void ungrab(xcb_connection_t *connection) const
+    {
+        for (xcb_window_t root : roots)
+            for (uint16_t combination : combinations)
+                xcb_ungrab_key(connection, keycode, root, combination);
+    }
 };
 
 class GlobalHotKeys::EventFilter : public QAbstractNativeEventFilter
@@ -168,9 +175,7 @@ void GlobalHotKeys::unregisterEventHotKey(HotKeyRef ref)
         if (it->ref != ref)
             continue;
         if (xcb_connection_t *connection = X11Session::connection()) {
-            for (xcb_window_t root : it->roots)
-                for (uint16_t combination : it->combinations)
-                    xcb_ungrab_key(connection, it->keycode, root, combination);
+            it->ungrab(connection);
             xcb_flush(connection);
         }
         grabs_.erase(it);
@@ -184,9 +189,7 @@ void GlobalHotKeys::suspendGrabs()
     if (!connection)
         return;
     for (const Grab &grab : grabs_)
-        for (xcb_window_t root : grab.roots)
-            for (uint16_t combination : grab.combinations)
-                xcb_ungrab_key(connection, grab.keycode, root, combination);
+        grab.ungrab(connection);
 }
 
 void GlobalHotKeys::resumeGrabs()
