@@ -33,21 +33,16 @@ cleanup() {
   rm -rf "$dir"
 }
 trap cleanup EXIT
-mkdir -p "$dir/run" "$dir/state"
-export XDG_RUNTIME_DIR=$dir/run PIPEWIRE_RUNTIME_DIR=$dir/run XDG_STATE_HOME=$dir/state
-export PIPEWIRE_REMOTE=pipewire-0 PIPEWIRE_LOG_SYSTEMD=false
 unset QT_QPA_PLATFORM
 
 trayer --edge bottom --align right --widthtype request --height 32 --SetDockType true \
   --transparent false >"$dir/trayer.log" 2>&1 &
 pids+=($!)
-XDG_CONFIG_HOME=$dir/pwconfig pipewire >"$dir/pipewire.log" 2>&1 &
-pids+=($!)
-for _ in $(seq 300); do pw-cli info 0 >/dev/null 2>&1 && break; sleep 0.1; done
-pw-cli info 0 >/dev/null 2>&1 || { echo "clocks_cpu_share: pipewire did not start" >&2; exit 1; }
-"$build/bin/ltcsource" --name "Kairon Demo LTC" --fps 25 --offset 2.5 >"$dir/ltcsource.out" 2>&1 &
-pids+=($!)
-for _ in $(seq 300); do grep -q '^ltcsource: ready' "$dir/ltcsource.out" && break; sleep 0.1; done
+source "$root/tools/testsupport/private-pipewire.sh"
+private_pipewire_start "$dir" || exit 1
+pids+=("$pipewire_pid")
+ltcsource_start "$build" "$dir/ltcsource.out" --name "Kairon Demo LTC" --fps 25 --offset 2.5 || exit 1
+pids+=("$ltcsource_pid")
 
 ticks() { awk '{ print $14 + $15 }' "/proc/$1/stat"; } # utime + stime
 hz=$(getconf CLK_TCK)

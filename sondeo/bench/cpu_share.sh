@@ -26,21 +26,12 @@ cleanup() {
   rm -rf "$dir"
 }
 trap cleanup EXIT
-mkdir -p "$dir/run" "$dir/config" "$dir/state"
-export XDG_RUNTIME_DIR=$dir/run PIPEWIRE_RUNTIME_DIR=$dir/run XDG_CONFIG_HOME=$dir/config XDG_STATE_HOME=$dir/state
-export PIPEWIRE_REMOTE=pipewire-0 PIPEWIRE_LOG_SYSTEMD=false
-
-pipewire >"$dir/pipewire.log" 2>&1 &
-pids+=($!)
-pipewire_pid=$!
-for _ in $(seq 300); do pw-cli info 0 >/dev/null 2>&1 && break; sleep 0.1; done
-pw-cli info 0 >/dev/null 2>&1 || { echo "cpu_share: pipewire did not start" >&2; cat "$dir/pipewire.log" >&2; exit 1; }
-
-"$ltcsource" --fps 25 --rate 48000 >"$dir/ltcsource.out" 2>&1 &
-pids+=($!)
-ltc_pid=$!
-for _ in $(seq 300); do grep -q '^ltcsource: ready' "$dir/ltcsource.out" && break; sleep 0.1; done
-grep -q '^ltcsource: ready' "$dir/ltcsource.out" || { echo "cpu_share: ltcsource did not get ready" >&2; exit 1; }
+source "$root/tools/testsupport/private-pipewire.sh"
+private_pipewire_start "$dir" || exit 1
+pids+=("$pipewire_pid")
+ltcsource_start "$build" "$dir/ltcsource.out" --fps 25 --rate 48000 || exit 1
+pids+=("$ltcsource_pid")
+ltc_pid=$ltcsource_pid
 
 "$sondeo" ${SONDEO_OPTIONS--t} 0 0 >"$dir/sondeo.out" 2>"$dir/sondeo.err" &
 pids+=($!)

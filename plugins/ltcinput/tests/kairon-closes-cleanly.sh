@@ -25,18 +25,15 @@ cleanup() {
 trap cleanup EXIT
 fail() { echo "FAIL after ${SECONDS}s: $*"; echo "--- Kairon's output:"; grep -v -E "^(processTCLine|i [0-9])" "$work/kairon.log" | grep -A25 -m1 -E "ERROR: AddressSanitizer|runtime error" ; grep -v -E "^(processTCLine|i [0-9])" "$work/kairon.log" | tail -15; exit 1; }
 
-mkdir -p "$work/run" "$work/config" "$work/state"
-export PIPEWIRE_RUNTIME_DIR=$work/run PIPEWIRE_REMOTE=pipewire-0 XDG_CONFIG_HOME=$work/config
-XDG_RUNTIME_DIR=$work/run XDG_STATE_HOME=$work/state PIPEWIRE_LOG_SYSTEMD=false pipewire >"$work/pipewire.log" 2>&1 &
-pids+=($!)
-for _ in $(seq 100); do timeout 2 pw-cli info 0 >/dev/null 2>&1 && break; sleep 0.1; done
-timeout 2 pw-cli info 0 >/dev/null 2>&1 || { cat "$work/pipewire.log"; fail "private PipeWire did not start"; }
+source "$(dirname "$0")/../../../tools/testsupport/private-pipewire.sh"
+mkdir -p "$work/config"
+export XDG_CONFIG_HOME=$work/config
+private_pipewire_start "$work" || fail "private PipeWire did not start"
+pids+=("$pipewire_pid")
 
 start_source() { # name -> pid in $source_pid
-  "$build/bin/ltcsource" --name "$1" --fps 25 >"$work/$1.log" 2>&1 &
-  source_pid=$!
-  for _ in $(seq 100); do grep -q '^ltcsource: ready' "$work/$1.log" && return 0; sleep 0.1; done
-  cat "$work/$1.log"; fail "ltcsource $1 did not get ready"
+  ltcsource_start "$build" "$work/$1.log" --name "$1" --fps 25 || fail "ltcsource $1 did not get ready"
+  source_pid=$ltcsource_pid
 }
 
 # "pid state" of each Sondeo child of a process, zombies included.
