@@ -1,26 +1,54 @@
 #!/usr/bin/env bash
-# Installs every Debian package Kairon needs to build, run and test.
+# Installs the Debian packages Kairon needs, by group:
+#
+#   scripts/install-deps.sh            everything: build, run, package and test (CI)
+#   scripts/install-deps.sh --run      what building and running Kairon needs (scripts/run.sh)
+#   scripts/install-deps.sh --package  that, and what building the .deb needs (scripts/package.sh)
+#
 # Idempotent: when everything is present it only checks and returns.
 set -euo pipefail
 
-packages=(
+run_packages=(
   # build
-  cmake ninja-build pkg-config g++ clang libclang-rt-14-dev
-  qt6-base-dev qt6-tools-dev libqt6opengl6-dev qt6-base-dev-tools qt6-qpa-plugins
+  cmake ninja-build pkg-config g++
+  qt6-base-dev qt6-tools-dev libqt6opengl6-dev qt6-base-dev-tools
   libpipewire-0.3-dev libspa-0.2-dev libltc-dev libsndfile1-dev
-  libgtest-dev libgmock-dev libbenchmark-dev
   # global hot keys and typing (xcb key grabs, XTest, keysym lookup)
   libxcb1-dev libxcb-xtest0-dev libxcb-keysyms1-dev
-  # run and test
-  pipewire pipewire-bin wireplumber dbus-daemon
-  xvfb xauth xdotool xclip imagemagick fonts-dejavu-core sox
+  # setting the clock: Clockset links libpolkit-gobject-1, Kairon runs
+  # pkcheck, and Clockset's first run from a build tree makes itself
+  # set-user-ID through pkexec
+  libpolkit-gobject-1-dev polkitd pkexec
+  # run: Qt's platform plug-ins, a font, and PipeWire for the demo LTC source
+  qt6-qpa-plugins fonts-dejavu-core pipewire pipewire-bin
+)
+package_packages=(
+  # CPack's DEB generator: dpkg-shlibdeps for the dependencies, file to find binaries
+  dpkg-dev file
+)
+test_packages=(
+  # unit tests, benchmarks, the fuzz target
+  libgtest-dev libgmock-dev libbenchmark-dev clang libclang-rt-14-dev
+  # end-to-end tests: a session manager, virtual X servers, input and clipboard,
+  # screenshots, audio files
+  wireplumber dbus-daemon xvfb xauth xdotool xclip imagemagick sox
   # the clocks: a tray host under Xvfb, and xwininfo to find the tray item in it
   trayer x11-utils
-  # setting the clock: polkit (Clockset links libpolkit-gobject-1, Kairon runs
-  # pkcheck, self-repair runs pkexec); tests run a private system bus and
-  # polkitd, test users (passwd), and intercept clock calls with strace
-  libpolkit-gobject-1-dev polkitd pkexec dbus-bin passwd util-linux strace
+  # setting the clock: a private system bus and polkitd, test users (passwd),
+  # clock calls intercepted with strace
+  dbus-bin passwd util-linux strace
+  # the package check: lintian, AppStream and desktop-entry validation, man pages
+  lintian appstream desktop-file-utils man-db
 )
+
+packages=()
+case "${1:-}" in
+  --run) packages=("${run_packages[@]}") ;;
+  --package) packages=("${run_packages[@]}" "${package_packages[@]}") ;;
+  ""|--all) packages=("${run_packages[@]}" "${package_packages[@]}" "${test_packages[@]}") ;;
+  -h|--help) sed -n '2,8p' "$0" | sed 's/^# \{0,1\}//'; exit 0 ;;
+  *) echo "install-deps.sh: unknown option $1 (--run, --package or none for everything)" >&2; exit 2 ;;
+esac
 
 missing=()
 for p in "${packages[@]}"; do

@@ -24,8 +24,14 @@ for a in "$@"; do
   esac
 done
 
-scripts/install-deps.sh
-scripts/build.sh build
+scripts/install-deps.sh --run
+# Without the test libraries the tests cannot be configured: leave them out,
+# unless this tree was already set up with them (scripts/test.sh installs them).
+build_options=(-DKAIRON_TESTS=OFF -DKAIRON_BENCHMARKS=OFF)
+if grep -qx 'KAIRON_TESTS:BOOL=ON' build/CMakeCache.txt 2>/dev/null; then
+  build_options=()
+fi
+scripts/build.sh build "${build_options[@]}"
 kairon=build/bin/Kairon
 if [ ! -x "$kairon" ]; then
   echo "run.sh: built everything in build/, but $kairon is missing: the application did not build." >&2

@@ -19,8 +19,9 @@ run_suite() {
   (cd "$dir" && ctest --output-on-failure -j"$(nproc)" --timeout 300) || status=1
 }
 
-run_suite build
-run_suite build-asan -DKAIRON_SANITIZE=ON -DKAIRON_BENCHMARKS=OFF
+# Tests on explicitly: scripts/run.sh may have set build/ up without them.
+run_suite build -DKAIRON_TESTS=ON -DKAIRON_BENCHMARKS=ON
+run_suite build-asan -DKAIRON_SANITIZE=ON -DKAIRON_TESTS=ON -DKAIRON_BENCHMARKS=OFF
 for extra in scripts/test.d/*.sh; do
   [ -e "$extra" ] || continue
   echo "== $extra"

@@ -2,10 +2,10 @@
 #include "kairon/windows/preferenceController.h"
 #include "orrery/TCMDTime.h"
 #include "platform/Bundle.h"
-#include "tools/testsupport/BuildTree.h"
-#include "tools/testsupport/TestApplication.h"
 #include "platform/ClassRegistry.h"
 #include "platform/UserDefaultsController.h"
+#include "tools/testsupport/BuildTree.h"
+#include "tools/testsupport/TestApplication.h"
 
 #include <gtest/gtest.h>
 
@@ -187,12 +187,13 @@ TEST(SystemTimePaneMissing, LogsAndGivesNoView)
     if (platform::ClassRegistry::shared().classNamed(QStringLiteral("SystemTimeIn")))
         GTEST_SKIP() << "the real bundle is already loaded in this process";
     QTemporaryDir copy;
-    const QString libraries = buildRoot() + QStringLiteral("/lib");
-    ASSERT_TRUE(QDir().mkpath(copy.path() + QStringLiteral("/lib")));
+    const QString libraries = buildRoot() + QStringLiteral("/lib/kairon/Frameworks");
+    ASSERT_TRUE(QDir().mkpath(copy.path() + QStringLiteral("/lib/kairon/Frameworks")));
     for (const QFileInfo &library :
          QDir(libraries).entryInfoList({ QStringLiteral("*.so*") }, QDir::Files))
         ASSERT_TRUE(QFile::link(library.absoluteFilePath(),
-                                copy.path() + QStringLiteral("/lib/") + library.fileName()));
+                                copy.path() + QStringLiteral("/lib/kairon/Frameworks/")
+                                    + library.fileName()));
     const QString source = pluginsFolder() + QStringLiteral("/SystemTimeInput.plugin");
     const QString target
         = copy.path() + QStringLiteral("/lib/kairon/PlugIns/SystemTimeInput.plugin");
