@@ -86,7 +86,7 @@ trap 'exit 130' INT TERM HUP
 status=0
 fail() { echo "FAIL: $*"; status=1; }
 
-deb=$(scripts/package.sh build | tail -n 1)
+deb=$(realpath "$(scripts/package.sh build | tail -n 1)")
 [ -f "$deb" ] || { echo "FAIL: scripts/package.sh made no package"; exit 1; }
 echo "built $deb"
 dpkg-deb -f "$deb" Depends | sed 's/^/Depends: /'
