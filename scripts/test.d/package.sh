@@ -131,21 +131,12 @@ else
   fail "$clockset is owned by $owner with mode $mode"
 fi
 
-pages=0
-while read -r page; do
-  case $page in /usr/share/man/*.gz) ;; *) continue ;; esac
-  pages=$((pages + 1))
-  warnings=$(LC_ALL=C.UTF-8 MANWIDTH=80 man --warnings -l "$page" 2>&1 >/dev/null)
-  [ -z "$warnings" ] || fail "man --warnings -l $page: $warnings"
-done <"$work/files"
+mapfile -t pages < <(grep '^/usr/share/man/.*\.gz$' "$work/files")
+[ "${#pages[@]}" -eq 3 ] || fail "${#pages[@]} manual pages installed, expected 3: ${pages[*]}"
+docs/man/check-man-pages.sh "${pages[@]}" || fail "a manual page renders with warnings"
 for name in Kairon Sondeo Clockset; do
   man -w "$name" >/dev/null 2>&1 || fail "man finds no page for $name"
 done
-if [ "$pages" -eq 3 ]; then
-  echo "ok: $pages manual pages render without warnings"
-else
-  fail "$pages manual pages installed, expected 3"
-fi
 
 tools/testsupport/run-under-xvfb.sh bash "$self" --kairon-on-xvfb "$work" || status=1
 
