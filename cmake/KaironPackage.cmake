@@ -40,8 +40,9 @@ set(CPACK_DEBIAN_PACKAGE_SHLIBDEPS ON)
 # out of the linker's search path: no ldconfig call in maintainer scripts.
 set(CPACK_DEBIAN_PACKAGE_SHLIBDEPS_PRIVATE_DIRS ${CMAKE_BINARY_DIR}/${KAIRON_LIB_DIR})
 # What the libraries do not say: Kairon runs pkcheck and the clock setter asks
-# polkitd; Sondeo's PipeWire client loads the native protocol module.
-set(CPACK_DEBIAN_PACKAGE_DEPENDS "polkitd, libpipewire-0.3-modules")
+# polkitd; Sondeo's PipeWire client cannot connect without client.conf and
+# the native protocol module (pipewire-bin and libpipewire-0.3-modules).
+set(CPACK_DEBIAN_PACKAGE_DEPENDS "polkitd, pipewire-bin, libpipewire-0.3-modules")
 # The audio server the LTC inputs read from; without it only the clock and
 # constant inputs work.
 set(CPACK_DEBIAN_PACKAGE_RECOMMENDS "pipewire")
