@@ -1,11 +1,12 @@
 #!/usr/bin/env bash
-# The Debian package, as a user meets it: builds the .deb from build/, checks
-# it (lintian without errors, AppStream metadata, desktop entry), installs it
-# with apt on this machine, then checks the installed files: Kairon from
-# /usr/bin shows a demo LTC input green under Xvfb with a private PipeWire,
-# Sondeo prints its version line, Clockset is set-user-ID root and writable by
-# root only, every manual page renders without warnings. Finally it purges the
-# package and checks that nothing of it is left.
+# The Debian package, as a user meets it: builds the .deb from build/, has
+# lintian check it (no errors), installs it with apt on this machine, then
+# checks the installed files: Kairon from /usr/bin shows a demo LTC input
+# green under Xvfb with a private PipeWire, Sondeo prints its version line,
+# Clockset is set-user-ID root and writable by root only, every manual page
+# renders without warnings. Finally it purges the package and checks that
+# nothing of it is left. (The desktop entry, AppStream metadata and the
+# relocatable install: ctest -R kairon_relocated_install.)
 #
 # Installs into the real /usr: needs root, and removes the package on every
 # way out. Never sets the clock.
@@ -95,11 +96,6 @@ dpkg-deb -f "$deb" Depends | sed 's/^/Depends: /'
 lintian --fail-on error "$deb" >"$work/lintian.log" 2>&1 ||
   fail "lintian reports errors: $(cat "$work/lintian.log")"
 grep '^[EW]: ' "$work/lintian.log" | sed 's/^/lintian: /'
-dpkg-deb -x "$deb" "$work/unpacked"
-appstreamcli validate --no-net "$work/unpacked/usr/share/metainfo/org.kairon.Kairon.metainfo.xml" \
-  >"$work/appstream.log" 2>&1 || fail "AppStream metadata: $(cat "$work/appstream.log")"
-desktop-file-validate "$work/unpacked/usr/share/applications/kairon.desktop" ||
-  fail "the desktop entry does not validate"
 
 # Installed as a user would.
 installed=1

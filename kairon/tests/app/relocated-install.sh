@@ -1,8 +1,9 @@
 #!/usr/bin/env bash
 # `cmake --install` into a prefix gives a tree that runs from wherever it is
 # moved: every binary finds its libraries inside the tree (never in the build
-# tree), Sondeo and Clockset answer from their places, and Kairon starts on a
-# virtual X server with the System Time input of its plug-in bundles.
+# tree), Sondeo and Clockset answer from their places, the desktop files are
+# valid, and Kairon starts on a virtual X server with the System Time input of
+# its plug-in bundles.
 # Usage: relocated-install.sh <build tree> [cmake]
 set -uo pipefail
 build=$(cd "${1:?usage: relocated-install.sh <build tree> [cmake]}" && pwd)
@@ -35,5 +36,18 @@ for page in share/man/man1/Kairon.1.gz share/man/man1/Sondeo.1.gz share/man/man8
   [ -f "$tree/$page" ] || fail "no $page"
 done
 echo "ok: $version; Clockset and the manual pages in place"
+
+# The menu entry names the installed executable; it and the AppStream
+# metadata pass their validators.
+grep -qx "Exec=$work/installed/bin/Kairon" "$tree/share/applications/kairon.desktop" ||
+  fail "desktop entry: $(grep '^Exec=' "$tree/share/applications/kairon.desktop")"
+desktop-file-validate "$tree/share/applications/kairon.desktop" || fail "the desktop entry does not validate"
+appstreamcli validate --no-net "$tree/share/metainfo/org.kairon.Kairon.metainfo.xml" >"$work/appstream.log" 2>&1 ||
+  fail "AppStream metadata: $(cat "$work/appstream.log")"
+for size in 16 22 24 32 48 64 128 256; do
+  icon=$tree/share/icons/hicolor/${size}x$size/apps/kairon.png
+  [ "$(identify -format '%wx%h' "$icon" 2>/dev/null)" = "${size}x$size" ] || fail "no ${size}x$size icon at $icon"
+done
+echo "ok: desktop entry, AppStream metadata and icons"
 
 "$here/kairon-under-xvfb.sh" "$tree" || fail "Kairon does not run from the moved tree"
