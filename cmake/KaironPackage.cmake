@@ -6,6 +6,11 @@
 # Package documentation: the copyright file, and the changelog compressed as
 # Debian policy asks (gzip -9n: no name or time stamp, reproducible).
 set(KAIRON_DOC_DIR share/doc/kairon)
+file(STRINGS ${CMAKE_SOURCE_DIR}/packaging/changelog changelog_top LIMIT_COUNT 1)
+if(NOT changelog_top MATCHES "^kairon \\(${PROJECT_VERSION}\\) ")
+  message(WARNING "packaging/changelog starts with '${changelog_top}', but the project is "
+                  "version ${PROJECT_VERSION}: add an entry for it before packaging.")
+endif()
 set(kairon_changelog_gz ${CMAKE_BINARY_DIR}/${KAIRON_DOC_DIR}/changelog.gz)
 add_custom_command(OUTPUT ${kairon_changelog_gz}
   COMMAND ${CMAKE_COMMAND} -E make_directory ${CMAKE_BINARY_DIR}/${KAIRON_DOC_DIR}
