@@ -65,6 +65,9 @@ if [ "$(id -u)" -ne 0 ]; then
   echo "package.sh: SKIPPED: installing the package on this machine needs root (CI runs as root)."
   exit 0
 fi
+# One check at a time on a machine: two would install and purge under each other.
+exec 9>/run/lock/kairon-package-check.lock
+flock -w 600 9 || { echo "FAIL: another package check holds /run/lock/kairon-package-check.lock"; exit 1; }
 if dpkg-query -W -f='${Status}' kairon 2>/dev/null | grep -qv 'not-installed'; then
   echo "FAIL: a kairon package is already on this machine; this check installs and purges its own." \
     "Remove it first: apt-get purge kairon"
