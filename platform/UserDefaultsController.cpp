@@ -2,6 +2,8 @@
 
 #include "platform/SystemLog.h"
 
+#include <QFile>
+#include <QFileInfo>
 #include <QStandardPaths>
 #include <QStringList>
 
@@ -9,6 +11,7 @@
 #include <atomic>
 #include <cmath>
 #include <limits>
+#include <utility>
 
 namespace platform {
 
@@ -165,6 +168,13 @@ QString UserDefaultsController::settingsFilePath() const
     return settings_->fileName();
 }
 
+namespace {
+// Neither reads nor writes: the store of a run whose broken settings file
+// could not be moved aside, so that nothing overwrites it.
+bool readNothing(QIODevice &, QSettings::SettingsMap &) { return true; }
+bool writeNothing(QIODevice &, const QSettings::SettingsMap &) { return true; }
+} // namespace
+
 void UserDefaultsController::openStore()
 {
     // The same file QSettings would pick natively for organisation and
@@ -173,16 +183,39 @@ void UserDefaultsController::openStore()
     const QString file = QStandardPaths::writableLocation(QStandardPaths::GenericConfigLocation) +
                          QStringLiteral("/Kairon/Kairon.conf");
     settings_.reset(); // flush the old store before a new one reads the file
-    settings_ = std::make_unique<QSettings>(file, QSettings::IniFormat);
-    if (settings_->status() == QSettings::FormatError)
-        systemLog(QStringLiteral("Settings file %1 is malformed; unreadable entries fall back to their defaults")
-                      .arg(file));
+    setAside_ = SettingsFileRecovery::setAsideIfUnreadable(file);
+    storeOnDisk_ = !setAside_ || !setAside_->keptAs.isEmpty();
+    if (setAside_ && storeOnDisk_) {
+        systemLog(LogPriority::Error,
+                  QStringLiteral("Settings file %1 could not be read (%2); it was kept as %3 and "
+                                 "Kairon runs on the default settings")
+                      .arg(file, setAside_->reason, setAside_->keptAs));
+    } else if (setAside_) {
+        systemLog(LogPriority::Error,
+                  QStringLiteral("Settings file %1 could not be read (%2); Kairon runs on the "
+                                 "default settings and saves no changes until the file is "
+                                 "repaired or removed")
+                      .arg(file, setAside_->reason));
+    }
+    if (storeOnDisk_) {
+        settings_ = std::make_unique<QSettings>(file, QSettings::IniFormat);
+    } else {
+        static const QSettings::Format inMemory
+            = QSettings::registerFormat(QStringLiteral("kairon-unsaved"), readNothing, writeNothing);
+        settings_ = std::make_unique<QSettings>(file, inMemory);
+    }
 }
 
 void UserDefaultsController::reopen()
 {
     std::lock_guard lock(storeMutex_);
     openStore();
+}
+
+std::optional<SettingsFileRecovery::SetAside> UserDefaultsController::takeSetAsideNotice()
+{
+    std::lock_guard lock(storeMutex_);
+    return std::exchange(setAside_, std::nullopt);
 }
 
 void UserDefaultsController::registerDefaults(const QVariantMap &defaults)
@@ -250,6 +283,10 @@ void UserDefaultsController::setValueForKeyPath(const QVariant &value, const QSt
         settings_->sync();
         saved = settings_->status() != QSettings::AccessError;
         file = settings_->fileName();
+        // QSettings leaves an empty file once every key is back to its
+        // default; no file says the same, and an empty one means damage.
+        if (saved && storeOnDisk_ && settings_->allKeys().isEmpty() && QFileInfo(file).size() == 0)
+            QFile::remove(file);
         newValue = storedValue(key);
     }
     if (!saved)

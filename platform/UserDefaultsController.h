@@ -1,12 +1,14 @@
 #pragma once
 
 #include "platform/KeyValueObserver.h"
+#include "platform/SettingsFileRecovery.h"
 
 #include <QObject>
 #include <QSettings>
 #include <QVariant>
 #include <memory>
 #include <mutex>
+#include <optional>
 #include <vector>
 
 namespace platform {
@@ -31,6 +33,9 @@ public:
     // Tests: drop cached state and reopen the settings store (e.g. after
     // pointing XDG_CONFIG_HOME elsewhere). Registered defaults are kept.
     void reopen();
+    // A settings file found unreadable when the store was opened, and where it
+    // was kept; handed out once, so the user is told once.
+    std::optional<SettingsFileRecovery::SetAside> takeSetAsideNotice();
 
     void registerDefaults(const QVariantMap &defaults);
     void setInitialValues(const QVariantMap &values);
@@ -78,6 +83,8 @@ private:
     std::unique_ptr<QSettings> settings_;
     QVariantMap registered_;
     QVariantMap initial_;
+    std::optional<SettingsFileRecovery::SetAside> setAside_;
+    bool storeOnDisk_ = true; // false while a broken file could not be moved aside
     std::vector<Observation> observations_;
     quint64 nextObservationId_ = 1;
 };
