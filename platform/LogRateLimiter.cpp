@@ -30,10 +30,11 @@ bool LogRateLimiter::log(LogPriority priority, const QString &message)
             return false;
         }
         const int suppressed = it == seen_.end() ? 0 : it->suppressed;
-        seen_.insert(message, Seen{now, 0});
-        line = suppressed == 0
-            ? message
-            : QStringLiteral("%1 (and %2 more times since it was last logged)").arg(message).arg(suppressed);
+        seen_.insert(message, Seen { now, 0 });
+        line = suppressed == 0 ? message
+                               : QStringLiteral("%1 (and %2 more times since it was last logged)")
+                                     .arg(message)
+                                     .arg(suppressed);
     }
     systemLog(priority, line);
     return true;

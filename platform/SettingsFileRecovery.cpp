@@ -21,7 +21,9 @@ QString keptName(const QString &file)
     const QString base = file + QStringLiteral(".unreadable-")
         + QDateTime::currentDateTime().toString(QStringLiteral("yyyyMMdd-HHmmss"));
     QString name = base;
-    struct stat st {};
+    struct stat st
+    {
+    };
     for (int n = 2; ::lstat(QFile::encodeName(name).constData(), &st) == 0; ++n)
         name = base + QLatin1Char('-') + QString::number(n);
     return name;
@@ -32,7 +34,9 @@ QString keptName(const QString &file)
 QString SettingsFileRecovery::whyUnreadable(const QString &file)
 {
     const QByteArray path = QFile::encodeName(file);
-    struct stat st {};
+    struct stat st
+    {
+    };
     // stat, not lstat: a link to a good file (dotfiles kept elsewhere) is fine;
     // a dangling link is no file at all, and QSettings writes through it.
     if (::stat(path.constData(), &st) != 0)
@@ -69,14 +73,17 @@ QString SettingsFileRecovery::whyUnreadable(const QString &file)
     return {};
 }
 
-std::optional<SettingsFileRecovery::SetAside> SettingsFileRecovery::setAsideIfUnreadable(const QString &file)
+std::optional<SettingsFileRecovery::SetAside>
+SettingsFileRecovery::setAsideIfUnreadable(const QString &file)
 {
     const QString reason = whyUnreadable(file);
     if (reason.isEmpty())
         return std::nullopt;
-    SetAside result{file, keptName(file), reason};
+    SetAside result { file, keptName(file), reason };
     // A rename keeps the bytes, the mode and the owner, and works for a folder too.
-    if (std::rename(QFile::encodeName(file).constData(), QFile::encodeName(result.keptAs).constData()) != 0) {
+    if (std::rename(QFile::encodeName(file).constData(),
+                    QFile::encodeName(result.keptAs).constData())
+        != 0) {
         result.reason += QStringLiteral("; it could not be moved aside (%1)")
                              .arg(QString::fromLocal8Bit(std::strerror(errno)));
         result.keptAs.clear();

@@ -21,7 +21,8 @@ namespace platform {
 // a value changes through setValueForKeyPath or a bound control. Reads and
 // writes of values may come from any thread; observers are added, removed and
 // notified on the main thread only.
-class UserDefaultsController : public QObject {
+class UserDefaultsController : public QObject
+{
     Q_OBJECT
 public:
     enum Option { New = 0x1, Old = 0x2 };
@@ -72,19 +73,21 @@ private:
     void notify(const QString &keyPath, const QVariant &oldValue, const QVariant &newValue);
     bool isObserving(quint64 id) const;
 
-    struct Observation {
+    struct Observation
+    {
         quint64 id;
         KeyValueObserver *observer;
         QString keyPath;
         int options;
         void *context;
     };
-    mutable std::mutex storeMutex_; // guards settings_, registered_ and initial_
-    std::unique_ptr<QSettings> settings_;
+    mutable std::mutex storeMutex_; // guards the store, registered_, initial_ and setAside_
+    QString file_;
+    std::unique_ptr<QSettings> settings_; // none while a broken file could not be moved aside
+    QVariantMap unsaved_; // the values set meanwhile
     QVariantMap registered_;
     QVariantMap initial_;
     std::optional<SettingsFileRecovery::SetAside> setAside_;
-    bool storeOnDisk_ = true; // false while a broken file could not be moved aside
     std::vector<Observation> observations_;
     quint64 nextObservationId_ = 1;
 };

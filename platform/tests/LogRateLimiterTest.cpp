@@ -12,7 +12,7 @@ using namespace std::chrono_literals;
 // the count of what was held back; other lines and other sources pass.
 TEST(LogRateLimiter, ALineRepeatedWithinASecondIsLoggedOnceWithItsCount)
 {
-    LogRateLimiter::Clock::time_point now{};
+    LogRateLimiter::Clock::time_point now {};
     auto clock = [&] { return now; };
     LogRateLimiter input(1s, clock), otherInput(1s, clock);
     const QString line = QStringLiteral("Line In (Left): the reader could not start");

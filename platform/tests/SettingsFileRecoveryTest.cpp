@@ -17,7 +17,8 @@ QByteArray readAll(const QString &path)
     return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray("<unreadable>");
 }
 
-class SettingsRecoveryTest : public DefaultsTest {
+class SettingsRecoveryTest : public DefaultsTest
+{
 protected:
     QString folder() const { return configHome.path() + QStringLiteral("/Kairon"); }
 
@@ -44,7 +45,8 @@ protected:
 // next change starts a fresh file beside the kept one.
 TEST_F(SettingsRecoveryTest, AnUnreadableFileIsKeptBesideItselfAndTheDefaultsApply)
 {
-    struct Case {
+    struct Case
+    {
         const char *what;
         QByteArray contents; // written as the settings file
         bool folderInPlace = false;
@@ -53,11 +55,11 @@ TEST_F(SettingsRecoveryTest, AnUnreadableFileIsKeptBesideItselfAndTheDefaultsApp
     const Case cases[] = {
         // A forgotten "=" in a hand edit; the good lines must not be applied
         // half-way or dropped by the next write.
-        {"bad syntax", "[General]\ntestCount 99\ntestRate=25\n"},
-        {"random bytes", QByteArray(binary, sizeof binary - 1)},
-        {"not UTF-8", "[General]\ntestRate=25\ntestFormat=\xe9t\xe9\n"},
-        {"empty", ""},
-        {"a folder in its place", "", true},
+        { "bad syntax", "[General]\ntestCount 99\ntestRate=25\n" },
+        { "random bytes", QByteArray(binary, sizeof binary - 1) },
+        { "not UTF-8", "[General]\ntestRate=25\ntestFormat=\xe9t\xe9\n" },
+        { "empty", "" },
+        { "a folder in its place", "", true },
     };
     for (const auto &c : cases) {
         SCOPED_TRACE(c.what);
@@ -96,7 +98,8 @@ TEST_F(SettingsRecoveryTest, AnUnreadableFileIsKeptBesideItselfAndTheDefaultsApp
 TEST_F(SettingsRecoveryTest, AFileWithoutReadPermissionIsKeptAside)
 {
     if (geteuid() == 0)
-        GTEST_SKIP() << "root reads any file; kairon_broken_settings runs this case as another user";
+        GTEST_SKIP()
+            << "root reads any file; kairon_broken_settings runs this case as another user";
     placeFile("[General]\ntestRate=25\n");
     ASSERT_EQ(::chmod(QFile::encodeName(settingsFile()).constData(), 0), 0);
     controller().reopen();
@@ -110,14 +113,15 @@ TEST_F(SettingsRecoveryTest, AFileWithoutReadPermissionIsKeptAside)
 // Readable files, a first start and Kairon's own files are left alone.
 TEST_F(SettingsRecoveryTest, GoodFilesAndAFirstStartAreLeftAlone)
 {
-    struct Case {
+    struct Case
+    {
         const char *what;
         QByteArray contents;
     };
     const Case cases[] = {
-        {"values", "[General]\ntestRate=25\n"},
-        {"comments and blank lines", "; mine\n\n[General]\n; rate\ntestRate=25\n"},
-        {"another group only", "[Elsewhere]\ntestRate=99\n"},
+        { "values", "[General]\ntestRate=25\n" },
+        { "comments and blank lines", "; mine\n\n[General]\n; rate\ntestRate=25\n" },
+        { "another group only", "[Elsewhere]\ntestRate=99\n" },
     };
     for (const auto &c : cases) {
         SCOPED_TRACE(c.what);
@@ -161,7 +165,8 @@ TEST_F(SettingsRecoveryTest, ABrokenFileThatCannotBeMovedIsNeverWritten)
     EXPECT_TRUE(notice->keptAs.isEmpty());
     expectDefaults();
     controller().setValueForKeyPath(24, QStringLiteral("values.testRate"));
-    EXPECT_EQ(controller().intValueForKeyPath(QStringLiteral("values.testRate")), 24) << "kept in memory";
+    EXPECT_EQ(controller().intValueForKeyPath(QStringLiteral("values.testRate")), 24)
+        << "kept in memory";
     EXPECT_EQ(readAll(settingsFile()), contents);
     ::chmod(QFile::encodeName(folder()).constData(), 0755);
 }

@@ -18,6 +18,8 @@
 #include <QTimer>
 #include <gtest/gtest.h>
 
+#include <QLoggingCategory>
+
 namespace {
 
 // A plug-in class whose pane the test provides (nullptr: its pane failed to load).
@@ -249,9 +251,12 @@ TEST_F(PreferenceWindowTest, WithoutPlugInsOrManagerTheGroupsAreEmpty)
 {
     AbstractPluginManager::setSharedManager(nullptr);
     preferenceController controller;
+    // The count is a trace line: logged only when debug lines are asked for.
+    QLoggingCategory::setFilterRules(QStringLiteral("kairon.debug=true"));
     testing::internal::CaptureStderr();
     controller.showPreferences(nullptr);
     const std::string log = testing::internal::GetCapturedStderr();
+    QLoggingCategory::setFilterRules(QString());
     ASSERT_TRUE(controller.isPrefLoaded());
     QTreeWidget *list = controller.preferenceList();
     ASSERT_EQ(list->topLevelItemCount(), 3);
