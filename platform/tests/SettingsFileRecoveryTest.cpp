@@ -4,6 +4,10 @@
 
 #include <QFileInfo>
 
+#include <cstdio>
+#include <cstdlib>
+#include <string>
+
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -15,6 +19,26 @@ QByteArray readAll(const QString &path)
 {
     QFile f(path);
     return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray("<unreadable>");
+}
+
+// Root reads and renames whatever the modes say: as root, a test of modes
+// runs again in a child as nobody. Empty when it passed there.
+std::string rerunAsNobody()
+{
+    const auto *unitTest = testing::UnitTest::GetInstance();
+    const std::string self = QFile::symLinkTarget(QStringLiteral("/proc/self/exe")).toStdString();
+    const std::string test = std::string(unitTest->current_test_suite()->name()) + "."
+        + unitTest->current_test_info()->name();
+    const std::string log = "/tmp/" + test + "-as-nobody.log";
+    // A filter that matches nothing passes too: the child must report its test.
+    const std::string command = "setpriv --reuid=65534 --regid=65534 --clear-groups env HOME=/tmp "
+                                "TMPDIR=/tmp '"
+        + self + "' --gtest_filter=" + test + " > " + log + " 2>&1 && grep -q 'PASSED  ] 1 test' "
+        + log;
+    if (std::system(command.c_str()) != 0)
+        return "failed as nobody; see " + log;
+    std::remove(log.c_str());
+    return {};
 }
 
 class SettingsRecoveryTest : public DefaultsTest
@@ -97,9 +121,10 @@ TEST_F(SettingsRecoveryTest, AnUnreadableFileIsKeptBesideItselfAndTheDefaultsApp
 
 TEST_F(SettingsRecoveryTest, AFileWithoutReadPermissionIsKeptAside)
 {
-    if (geteuid() == 0)
-        GTEST_SKIP()
-            << "root reads any file; kairon_broken_settings runs this case as another user";
+    if (geteuid() == 0) {
+        EXPECT_EQ(rerunAsNobody(), "");
+        return;
+    }
     placeFile("[General]\ntestRate=25\n");
     ASSERT_EQ(::chmod(QFile::encodeName(settingsFile()).constData(), 0), 0);
     controller().reopen();
@@ -154,8 +179,10 @@ TEST_F(SettingsRecoveryTest, SettingEverythingBackToItsDefaultLeavesNoEmptyFile)
 // still runs on the defaults and never writes over it.
 TEST_F(SettingsRecoveryTest, ABrokenFileThatCannotBeMovedIsNeverWritten)
 {
-    if (geteuid() == 0)
-        GTEST_SKIP() << "root may rename in a read-only folder";
+    if (geteuid() == 0) {
+        EXPECT_EQ(rerunAsNobody(), "");
+        return;
+    }
     const QByteArray contents = "[General]\ntestCount 99\ntestRate=25\n";
     placeFile(contents);
     ASSERT_EQ(::chmod(QFile::encodeName(folder()).constData(), 0555), 0);
