@@ -11,8 +11,8 @@
 
 namespace platform {
 
-// Lets each distinct line through to the system log at most once per
-// interval; repeats in between are counted and the count rides on the next
+// Lets each distinct line (numbers aside) through to the system log at most
+// once per interval; repeats in between are counted and the count rides on the next
 // line that passes. One per source of lines (an input), shared by its
 // threads: a device that fails many times a second must not flood the journal.
 class LogRateLimiter

@@ -23,6 +23,9 @@ TEST(LogRateLimiter, ALineRepeatedWithinASecondIsLoggedOnceWithItsCount)
         now += 10ms;
         EXPECT_FALSE(input.log(LogPriority::Error, line));
     }
+    // Only the numbers differ (a new child each time): still the same line.
+    EXPECT_TRUE(input.log(LogPriority::Error, QStringLiteral("child 4711 ended")));
+    EXPECT_FALSE(input.log(LogPriority::Error, QStringLiteral("child 4712 ended")));
     EXPECT_TRUE(input.log(LogPriority::Error, QStringLiteral("another line")));
     EXPECT_TRUE(otherInput.log(LogPriority::Error, line));
     now += 500ms; // a second after the first line
@@ -31,7 +34,7 @@ TEST(LogRateLimiter, ALineRepeatedWithinASecondIsLoggedOnceWithItsCount)
 
     const std::string first = line.toStdString() + "\n";
     EXPECT_EQ(log,
-              first + "another line\n" + first + line.toStdString()
+              first + "child 4711 ended\nanother line\n" + first + line.toStdString()
                   + " (and 50 more times since it was last logged)\n");
 }
 
