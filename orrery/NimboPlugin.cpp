@@ -11,7 +11,8 @@ NimboPlugin::NimboPlugin(QObject *parent)
     : myParent_(parent)
 {
     if (!parent)
-        platform::systemLog(QStringLiteral("NimboPlugin initWithParent: nil"));
+        platform::systemLog(platform::LogPriority::Debug,
+                            QStringLiteral("NimboPlugin initWithParent: nil"));
 }
 
 NimboPlugin::~NimboPlugin() = default;
@@ -44,11 +45,13 @@ void NimboPlugin::recievedLastMetaDataBlock() { }
 
 QVariantList NimboPlugin::listeners() const
 {
-    platform::systemLog(QStringLiteral("- (NSArray*)listeners  //TODO: fill in"));
+    platform::systemLog(platform::LogPriority::Debug,
+                        QStringLiteral("- (NSArray*)listeners  //TODO: fill in"));
     return {};
 }
 
 void NimboPlugin::setListeners(const QVariantList &)
 {
-    platform::systemLog(QStringLiteral("- (void)setListeners:(NSArray*)aName  //TODO: fill in"));
+    platform::systemLog(platform::LogPriority::Debug,
+                        QStringLiteral("- (void)setListeners:(NSArray*)aName  //TODO: fill in"));
 }

@@ -194,7 +194,7 @@ bool Bundle::load()
     const QString executable = d->info.value(QStringLiteral("Executable")).toString();
     if (executable.isEmpty()) {
         d->loadError = QStringLiteral("Bundle %1 names no Executable in Info.ini").arg(d->path);
-        systemLog(d->loadError);
+        systemLog(LogPriority::Error, d->loadError);
         return false;
     }
     const QString file = d->path + QLatin1Char('/') + executable;
@@ -209,7 +209,7 @@ bool Bundle::load()
         const char *why = dlerror();
         d->loadError = QStringLiteral("Cannot load bundle code %1: %2")
                            .arg(file, why ? QString::fromLocal8Bit(why) : QStringLiteral("unknown error"));
-        systemLog(d->loadError);
+        systemLog(LogPriority::Error, d->loadError);
         return false;
     }
     d->handle = handle;

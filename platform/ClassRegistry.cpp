@@ -30,7 +30,9 @@ void ClassRegistry::registerClass(std::shared_ptr<MetaClass> cls)
         }
     }
     // Logged outside the lock: the log must never wait on the registry.
-    systemLog(QStringLiteral("Class %1 is already registered; the later definition is ignored").arg(name));
+    systemLog(LogPriority::Warning,
+              QStringLiteral("Class %1 is already registered; the later definition is ignored")
+                  .arg(name));
 }
 
 std::shared_ptr<MetaClass> ClassRegistry::classNamed(const QString &name) const

@@ -28,8 +28,10 @@ ControlBinding *ControlBinding::bind(QObject *control, const QString &keyPath, c
         return nullptr;
     const QString prefix = QStringLiteral("values.");
     if (!keyPath.startsWith(prefix) || keyPath.size() == prefix.size()) {
-        systemLog(QStringLiteral("Control %1 has an unsupported binding \"%2\" (expected values.<key>)")
-                      .arg(control->objectName(), keyPath));
+        systemLog(
+            LogPriority::Error,
+            QStringLiteral("Control %1 has an unsupported binding \"%2\" (expected values.<key>)")
+                .arg(control->objectName(), keyPath));
         return nullptr;
     }
     Kind kind;
@@ -52,9 +54,10 @@ ControlBinding *ControlBinding::bind(QObject *control, const QString &keyPath, c
     else if (qobject_cast<QAction *>(control))
         kind = Kind::Action;
     else {
-        systemLog(QStringLiteral("Cannot bind %1 (%2) to %3: not a control that holds a value")
-                      .arg(control->objectName(), QString::fromLatin1(control->metaObject()->className()),
-                           keyPath));
+        systemLog(LogPriority::Error,
+                  QStringLiteral("Cannot bind %1 (%2) to %3: not a control that holds a value")
+                      .arg(control->objectName(),
+                           QString::fromLatin1(control->metaObject()->className()), keyPath));
         return nullptr;
     }
     // Owned by the control (Qt parent ownership).
@@ -129,7 +132,9 @@ QVariant ControlBinding::toControl(const QVariant &value)
         return transformer->transformedValue(value);
     if (!reportedMissingTransformer_) {
         reportedMissingTransformer_ = true;
-        systemLog(QStringLiteral("No value transformer named %1 for the binding of %2 to %3; showing the value as it is")
+        systemLog(LogPriority::Warning,
+                  QStringLiteral("No value transformer named %1 for the binding of %2 to %3; "
+                                 "showing the value as it is")
                       .arg(transformerName_, control_->objectName(), keyPath_));
     }
     return value;

@@ -46,7 +46,9 @@ public:
                 w->setObjectName(name);
                 return w;
             }
-            systemLog(QStringLiteral("The factory of custom class %1 made no widget; using the base class")
+            systemLog(LogPriority::Warning,
+                      QStringLiteral(
+                          "The factory of custom class %1 made no widget; using the base class")
                           .arg(className));
         }
         return QUiLoader::createWidget(className, parent, name);
@@ -72,17 +74,20 @@ void connectAction(QObject *sender, const QString &selector, QObject *owner, con
 {
     const QString name = selector.section(QLatin1Char(':'), 0, 0).trimmed();
     if (name.isEmpty()) {
-        systemLog(QStringLiteral("%1: %2 has an empty action").arg(file, sender->objectName()));
+        systemLog(LogPriority::Error,
+                  QStringLiteral("%1: %2 has an empty action").arg(file, sender->objectName()));
         return;
     }
     if (!owner) {
-        systemLog(QStringLiteral("%1: action %2 of %3 has no owner to receive it")
+        systemLog(LogPriority::Error,
+                  QStringLiteral("%1: action %2 of %3 has no owner to receive it")
                       .arg(file, selector, sender->objectName()));
         return;
     }
     const QMetaMethod slot = slotForAction(owner, name);
     if (!slot.isValid()) {
-        systemLog(QStringLiteral("%1: %2 has no slot %3(QObject*) for the action of %4")
+        systemLog(LogPriority::Error,
+                  QStringLiteral("%1: %2 has no slot %3(QObject*) for the action of %4")
                       .arg(file, QString::fromLatin1(owner->metaObject()->className()), name,
                            sender->objectName()));
         return;
@@ -102,7 +107,8 @@ void connectAction(QObject *sender, const QString &selector, QObject *owner, con
     else if (auto *action = qobject_cast<QAction *>(sender))
         QObject::connect(action, &QAction::triggered, owner, invoke);
     else
-        systemLog(QStringLiteral("%1: %2 has an action but is neither a button nor a menu action")
+        systemLog(LogPriority::Error,
+                  QStringLiteral("%1: %2 has an action but is neither a button nor a menu action")
                       .arg(file, sender->objectName()));
 }
 
@@ -135,7 +141,7 @@ void InterfaceLoader::registerCustomClass(const QString &className, WidgetFactor
 QWidget *InterfaceLoader::load(const QString &uiFilePath, QObject *owner, QWidget *parent, QString *error)
 {
     auto fail = [&](const QString &why) -> QWidget * {
-        systemLog(why);
+        systemLog(LogPriority::Error, why);
         if (error)
             *error = why;
         return nullptr;

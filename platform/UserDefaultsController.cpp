@@ -2,6 +2,8 @@
 
 #include "platform/SystemLog.h"
 
+#include <QFile>
+#include <QFileInfo>
 #include <QStandardPaths>
 #include <QStringList>
 
@@ -9,12 +11,13 @@
 #include <atomic>
 #include <cmath>
 #include <limits>
+#include <utility>
 
 namespace platform {
 
 namespace {
 
-std::atomic<bool> controllerAlive{false};
+std::atomic<bool> controllerAlive { false };
 
 const QString kValuesPrefix = QStringLiteral("values.");
 
@@ -23,7 +26,9 @@ QString keyForKeyPath(const QString &keyPath)
 {
     if (keyPath.startsWith(kValuesPrefix) && keyPath.size() > kValuesPrefix.size())
         return keyPath.mid(kValuesPrefix.size());
-    systemLog(QStringLiteral("Unsupported user-defaults key path \"%1\" (expected values.<key>)").arg(keyPath));
+    systemLog(LogPriority::Error,
+              QStringLiteral("Unsupported user-defaults key path \"%1\" (expected values.<key>)")
+                  .arg(keyPath));
     return {};
 }
 
@@ -38,7 +43,8 @@ qsizetype skipSpaces(QStringView s, qsizetype i)
 bool isTrueWord(QStringView s)
 {
     const QStringView t = s.trimmed();
-    return t.compare(u"true", Qt::CaseInsensitive) == 0 || t.compare(u"yes", Qt::CaseInsensitive) == 0;
+    return t.compare(u"true", Qt::CaseInsensitive) == 0
+        || t.compare(u"yes", Qt::CaseInsensitive) == 0;
 }
 
 // Whether a value can be read as a number or a boolean: a number, a boolean,
@@ -123,9 +129,18 @@ double leadingDouble(QStringView s)
 bool isNumber(const QVariant &v)
 {
     switch (v.typeId()) {
-    case QMetaType::Int: case QMetaType::UInt: case QMetaType::LongLong: case QMetaType::ULongLong:
-    case QMetaType::Double: case QMetaType::Float: case QMetaType::Short: case QMetaType::UShort:
-    case QMetaType::Long: case QMetaType::ULong: case QMetaType::Char: case QMetaType::SChar:
+    case QMetaType::Int:
+    case QMetaType::UInt:
+    case QMetaType::LongLong:
+    case QMetaType::ULongLong:
+    case QMetaType::Double:
+    case QMetaType::Float:
+    case QMetaType::Short:
+    case QMetaType::UShort:
+    case QMetaType::Long:
+    case QMetaType::ULong:
+    case QMetaType::Char:
+    case QMetaType::SChar:
     case QMetaType::UChar:
         return true;
     default:
@@ -136,7 +151,10 @@ bool isNumber(const QVariant &v)
 } // namespace
 
 namespace detail {
-bool userDefaultsControllerAlive() { return controllerAlive.load(); }
+bool userDefaultsControllerAlive()
+{
+    return controllerAlive.load();
+}
 } // namespace detail
 
 UserDefaultsController &UserDefaultsController::sharedUserDefaultsController()
@@ -162,7 +180,7 @@ UserDefaultsController::~UserDefaultsController()
 QString UserDefaultsController::settingsFilePath() const
 {
     std::lock_guard lock(storeMutex_);
-    return settings_->fileName();
+    return file_;
 }
 
 void UserDefaultsController::openStore()
@@ -170,19 +188,40 @@ void UserDefaultsController::openStore()
     // The same file QSettings would pick natively for organisation and
     // application "Kairon", but named explicitly: QSettings computes its
     // default folder only once per process, and tests move XDG_CONFIG_HOME.
-    const QString file = QStandardPaths::writableLocation(QStandardPaths::GenericConfigLocation) +
-                         QStringLiteral("/Kairon/Kairon.conf");
+    const QString file = QStandardPaths::writableLocation(QStandardPaths::GenericConfigLocation)
+        + QStringLiteral("/Kairon/Kairon.conf");
     settings_.reset(); // flush the old store before a new one reads the file
-    settings_ = std::make_unique<QSettings>(file, QSettings::IniFormat);
-    if (settings_->status() == QSettings::FormatError)
-        systemLog(QStringLiteral("Settings file %1 is malformed; unreadable entries fall back to their defaults")
-                      .arg(file));
+    unsaved_.clear();
+    file_ = file;
+    setAside_ = SettingsFileRecovery::setAsideIfUnreadable(file);
+    const bool storeOnDisk = !setAside_ || !setAside_->keptAs.isEmpty();
+    if (setAside_ && storeOnDisk) {
+        systemLog(LogPriority::Error,
+                  QStringLiteral("Settings file %1 could not be read (%2); it was kept as %3 and "
+                                 "Kairon runs on the default settings")
+                      .arg(file, setAside_->reason, setAside_->keptAs));
+    } else if (setAside_) {
+        systemLog(LogPriority::Error,
+                  QStringLiteral("Settings file %1 could not be read (%2); Kairon runs on the "
+                                 "default settings and saves no changes until the file is "
+                                 "repaired or removed")
+                      .arg(file, setAside_->reason));
+    }
+    // Without a store on disk, changes live in unsaved_ until Kairon ends.
+    if (storeOnDisk)
+        settings_ = std::make_unique<QSettings>(file, QSettings::IniFormat);
 }
 
 void UserDefaultsController::reopen()
 {
     std::lock_guard lock(storeMutex_);
     openStore();
+}
+
+std::optional<SettingsFileRecovery::SetAside> UserDefaultsController::takeSetAsideNotice()
+{
+    std::lock_guard lock(storeMutex_);
+    return std::exchange(setAside_, std::nullopt);
 }
 
 void UserDefaultsController::registerDefaults(const QVariantMap &defaults)
@@ -206,8 +245,9 @@ QVariantMap UserDefaultsController::initialValues() const
 
 QVariant UserDefaultsController::storedValue(const QString &key) const
 {
-    if (settings_->contains(key)) {
-        QVariant v = settings_->value(key);
+    const bool stored = settings_ ? settings_->contains(key) : unsaved_.contains(key);
+    if (stored) {
+        QVariant v = settings_ ? settings_->value(key) : unsaved_.value(key);
         // An unquoted comma in a hand-edited file makes a list; the setting is text.
         if (v.typeId() == QMetaType::QStringList)
             v = v.toStringList().join(QStringLiteral(", "));
@@ -242,18 +282,31 @@ void UserDefaultsController::setValueForKeyPath(const QVariant &value, const QSt
     {
         std::lock_guard lock(storeMutex_);
         oldValue = storedValue(key);
-        if (value.isValid())
-            settings_->setValue(key, value);
-        else
-            settings_->remove(key); // back to the registered default
-        // Written at once so a crash loses nothing.
-        settings_->sync();
-        saved = settings_->status() != QSettings::AccessError;
-        file = settings_->fileName();
+        if (!settings_) {
+            if (value.isValid())
+                unsaved_.insert(key, value);
+            else
+                unsaved_.remove(key);
+        } else {
+            if (value.isValid())
+                settings_->setValue(key, value);
+            else
+                settings_->remove(key); // back to the registered default
+            // Written at once so a crash loses nothing.
+            settings_->sync();
+            saved = settings_->status() != QSettings::AccessError;
+            // QSettings leaves an empty file once every key is back to its
+            // default; no file says the same, and an empty one means damage.
+            if (saved && settings_->allKeys().isEmpty() && QFileInfo(file_).size() == 0)
+                QFile::remove(file_);
+        }
+        file = file_;
         newValue = storedValue(key);
     }
     if (!saved)
-        systemLog(QStringLiteral("Cannot save settings to %1; check that the folder is writable").arg(file));
+        systemLog(LogPriority::Error,
+                  QStringLiteral("Cannot save settings to %1; check that the folder is writable")
+                      .arg(file));
     // Observers run without the lock: they read values and may set others.
     notify(keyPath, oldValue, newValue);
 }
@@ -278,8 +331,8 @@ QString UserDefaultsController::stringValueForKeyPath(const QString &keyPath) co
     return stringValue(valueForKeyPath(keyPath));
 }
 
-void UserDefaultsController::addObserver(KeyValueObserver *observer, const QString &keyPath, int options,
-                                         void *context)
+void UserDefaultsController::addObserver(KeyValueObserver *observer, const QString &keyPath,
+                                         int options, void *context)
 {
     if (!observer || keyForKeyPath(keyPath).isEmpty())
         return;
@@ -290,17 +343,19 @@ void UserDefaultsController::addObserver(KeyValueObserver *observer, const QStri
             return;
         }
     }
-    observations_.push_back({nextObservationId_++, observer, keyPath, options, context});
+    observations_.push_back({ nextObservationId_++, observer, keyPath, options, context });
     observer->registered_ = true;
 }
 
 void UserDefaultsController::removeObserver(KeyValueObserver *observer, const QString &keyPath)
 {
-    std::erase_if(observations_,
-                  [&](const Observation &o) { return o.observer == observer && o.keyPath == keyPath; });
+    std::erase_if(observations_, [&](const Observation &o) {
+        return o.observer == observer && o.keyPath == keyPath;
+    });
     if (observer)
-        observer->registered_ = std::any_of(observations_.begin(), observations_.end(),
-                                            [&](const Observation &o) { return o.observer == observer; });
+        observer->registered_
+            = std::any_of(observations_.begin(), observations_.end(),
+                          [&](const Observation &o) { return o.observer == observer; });
 }
 
 void UserDefaultsController::removeObserver(KeyValueObserver *observer)
@@ -316,7 +371,8 @@ bool UserDefaultsController::isObserving(quint64 id) const
                        [&](const Observation &o) { return o.id == id; });
 }
 
-void UserDefaultsController::notify(const QString &keyPath, const QVariant &oldValue, const QVariant &newValue)
+void UserDefaultsController::notify(const QString &keyPath, const QVariant &oldValue,
+                                    const QVariant &newValue)
 {
     // Work on a copy: an observer may add or remove observers, or be removed
     // or destroyed, while we go through the list. Removed ones are skipped.

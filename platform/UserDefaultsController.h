@@ -1,12 +1,14 @@
 #pragma once
 
 #include "platform/KeyValueObserver.h"
+#include "platform/SettingsFileRecovery.h"
 
 #include <QObject>
 #include <QSettings>
 #include <QVariant>
 #include <memory>
 #include <mutex>
+#include <optional>
 #include <vector>
 
 namespace platform {
@@ -19,7 +21,8 @@ namespace platform {
 // a value changes through setValueForKeyPath or a bound control. Reads and
 // writes of values may come from any thread; observers are added, removed and
 // notified on the main thread only.
-class UserDefaultsController : public QObject {
+class UserDefaultsController : public QObject
+{
     Q_OBJECT
 public:
     enum Option { New = 0x1, Old = 0x2 };
@@ -31,6 +34,9 @@ public:
     // Tests: drop cached state and reopen the settings store (e.g. after
     // pointing XDG_CONFIG_HOME elsewhere). Registered defaults are kept.
     void reopen();
+    // A settings file found unreadable when the store was opened, and where it
+    // was kept; handed out once, so the user is told once.
+    std::optional<SettingsFileRecovery::SetAside> takeSetAsideNotice();
 
     void registerDefaults(const QVariantMap &defaults);
     void setInitialValues(const QVariantMap &values);
@@ -67,17 +73,21 @@ private:
     void notify(const QString &keyPath, const QVariant &oldValue, const QVariant &newValue);
     bool isObserving(quint64 id) const;
 
-    struct Observation {
+    struct Observation
+    {
         quint64 id;
         KeyValueObserver *observer;
         QString keyPath;
         int options;
         void *context;
     };
-    mutable std::mutex storeMutex_; // guards settings_, registered_ and initial_
-    std::unique_ptr<QSettings> settings_;
+    mutable std::mutex storeMutex_; // guards the store, registered_, initial_ and setAside_
+    QString file_;
+    std::unique_ptr<QSettings> settings_; // none while a broken file could not be moved aside
+    QVariantMap unsaved_; // the values set meanwhile
     QVariantMap registered_;
     QVariantMap initial_;
+    std::optional<SettingsFileRecovery::SetAside> setAside_;
     std::vector<Observation> observations_;
     quint64 nextObservationId_ = 1;
 };

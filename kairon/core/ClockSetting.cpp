@@ -126,7 +126,8 @@ void ClockSetting::runClockset()
         task_->write(authorization);
         task_->closeWriteChannel();
     });
-    platform::systemLog(QStringLiteral("Setting the clock from %1: moving it by %2 s %3 us.")
+    platform::systemLog(platform::LogPriority::Notice,
+                        QStringLiteral("Setting the clock from %1: moving it by %2 s %3 us.")
                             .arg(input_->name())
                             .arg(applied_.tv_sec)
                             .arg(applied_.tv_usec));
@@ -216,7 +217,8 @@ void ClockSetting::reportSuccess(bool networkTimeOn)
 
 void ClockSetting::reportFailure(const QString &informative)
 {
-    platform::systemLog(QStringLiteral("Clock not set: %1").arg(informative));
+    platform::systemLog(platform::LogPriority::Warning,
+                        QStringLiteral("Clock not set: %1").arg(informative));
     controller_.showSheet(kNotSetTitle, informative, QMessageBox::Warning);
     finish();
 }

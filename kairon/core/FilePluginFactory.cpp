@@ -38,6 +38,7 @@ void FilePluginFactory::loadPluginInstances(const QString &path)
     const std::shared_ptr<platform::Bundle> bundle = platform::Bundle::bundleWithPath(path);
     if (!bundle) {
         platform::systemLog(
+            platform::LogPriority::Error,
             QStringLiteral("Skipping plug-in %1: not a readable bundle folder.").arg(path));
         return;
     }
@@ -50,7 +51,8 @@ void FilePluginFactory::loadPluginInstances(const QString &path)
     if (!cls)
         cls = bundle->principalClass(); // loads the code
     if (!cls) {
-        platform::systemLog(QStringLiteral("Skipping plug-in %1: it has no principal class. "
+        platform::systemLog(platform::LogPriority::Error,
+                            QStringLiteral("Skipping plug-in %1: it has no principal class. "
                                            "Reinstall Kairon or remove the plug-in.")
                                 .arg(path));
         return;
@@ -59,6 +61,7 @@ void FilePluginFactory::loadPluginInstances(const QString &path)
     auto pluginClass = std::dynamic_pointer_cast<PluginClass>(cls);
     if (!pluginClass) {
         platform::systemLog(
+            platform::LogPriority::Error,
             QStringLiteral("Skipping plug-in %1: class %2 is not a Kairon plug-in class.")
                 .arg(path, cls->className()));
         return;

@@ -41,7 +41,8 @@ PluginManager *AbstractPluginManager::sharedManager()
 {
     PluginManager *manager = installedManager().get();
     if (!manager)
-        platform::systemLog(QStringLiteral("sharedManager does not exist!"));
+        platform::systemLog(platform::LogPriority::Error,
+                            QStringLiteral("sharedManager does not exist!"));
     return manager;
 }
 

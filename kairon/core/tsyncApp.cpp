@@ -119,6 +119,7 @@ void tsyncApp::applyRefreshRate(const QString &key, float &interval, QPointer<QT
         const QString settingName = key.mid(int(qstrlen("values.")));
         if (timer) {
             platform::systemLog(
+                platform::LogPriority::Warning,
                 QStringLiteral(
                     "%1 of \"%2\" is not a positive number; keeping %3 refreshes per second.")
                     .arg(settingName, userDefaults().stringValueForKeyPath(key))
@@ -126,6 +127,7 @@ void tsyncApp::applyRefreshRate(const QString &key, float &interval, QPointer<QT
             return;
         }
         platform::systemLog(
+            platform::LogPriority::Warning,
             QStringLiteral("%1 of \"%2\" is not a positive number; using %3 refreshes per second.")
                 .arg(settingName, userDefaults().stringValueForKeyPath(key))
                 .arg(fallbackRate));
@@ -273,6 +275,7 @@ void tsyncApp::preauthorizeForRight(const QByteArray &rightName, std::function<v
             request->deleteLater();
             if (status != platform::kAuthorizationSuccess && !detail.isEmpty())
                 platform::systemLog(
+                    platform::LogPriority::Error,
                     QStringLiteral("Pre-authorization failed (%1): %2").arg(status).arg(detail));
             const bool granted = reportPreauthorization(status);
             if (done)
@@ -325,7 +328,11 @@ void tsyncApp::showSheet(const QString &message, const QString &informative, QMe
                          const QString &button)
 {
     // The journal keeps what the user was told, for whoever helps them later.
-    platform::systemLog(QStringLiteral("%1: %2").arg(message, informative));
+    const platform::LogPriority priority = icon == QMessageBox::Critical
+        ? platform::LogPriority::Error
+        : icon == QMessageBox::Warning ? platform::LogPriority::Warning
+                                       : platform::LogPriority::Notice;
+    platform::systemLog(priority, QStringLiteral("%1: %2").arg(message, informative));
     QWidget *window = syncWindowController_ ? syncWindowController_->window() : nullptr;
     auto *sheet = new QMessageBox(icon, message, message, QMessageBox::NoButton, window);
     sheet->setInformativeText(informative);

@@ -7,6 +7,7 @@
 #include "kairon/windows/preferenceController.h"
 #include "platform/Bundle.h"
 #include "platform/InterfaceLoader.h"
+#include "platform/UserDefaultsController.h"
 #include "platform/hotkeys/GlobalHotKeys.h"
 
 #include <QAction>
@@ -141,4 +142,22 @@ void tsyncMainApp::finishLaunching()
         mainWindow_->window()->show();
     if (controller_)
         controller_->applicationDidFinishLaunching();
+    tellOfUnreadableSettings();
+}
+
+void tsyncMainApp::tellOfUnreadableSettings()
+{
+    auto setAside = platform::UserDefaultsController::sharedUserDefaultsController().takeSetAsideNotice();
+    if (!setAside || !controller_)
+        return;
+    const QString informative = setAside->keptAs.isEmpty()
+        ? QStringLiteral("%1 could not be read: %2.\n\nKairon runs on the default settings and "
+                         "saves no changes until the file is repaired or removed.")
+              .arg(setAside->file, setAside->reason)
+        : QStringLiteral("%1 could not be read: %2.\n\nNothing was lost: it was kept as %3. "
+                         "Kairon runs on the default settings; set your preferences again, "
+                         "taking what you need from the kept file.")
+              .arg(setAside->file, setAside->reason, setAside->keptAs);
+    controller_->showSheet(QStringLiteral("Settings Not Read"), informative, QMessageBox::Warning,
+                           QStringLiteral("OK"));
 }

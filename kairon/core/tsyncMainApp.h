@@ -62,6 +62,8 @@ public slots:
     void terminate(QObject *sender);
 
 private:
+    // A settings file found unreadable at start: the user is told where it went.
+    void tellOfUnreadableSettings();
     static int &setUpClass(int &argc);
 
     std::vector<std::shared_ptr<GlobalHotKeyListener>> globalHotKeyListeners_;

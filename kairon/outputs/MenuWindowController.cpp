@@ -78,9 +78,11 @@ void MenuWindowController::start(QObject *)
     running_ = true;
     // Qt shows the item as soon as a tray appears; until then say why it is missing.
     if (!QSystemTrayIcon::isSystemTrayAvailable())
-        platform::systemLog(QStringLiteral(
-            "The tray clock waits for a system tray: this desktop shows none yet (on GNOME, "
-            "the AppIndicator extension provides one)"));
+        platform::systemLog(
+            platform::LogPriority::Info,
+            QStringLiteral(
+                "The tray clock waits for a system tray: this desktop shows none yet (on GNOME, "
+                "the AppIndicator extension provides one)"));
 }
 
 void MenuWindowController::stop(QObject *)

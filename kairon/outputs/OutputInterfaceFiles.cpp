@@ -15,7 +15,8 @@ QString interfaceFilePath(const QString &fileName)
 void showMissingInterfaceAlert(const QString &fileName, const QString &clockName,
                                const QString &why)
 {
-    platform::systemLog(QStringLiteral("Could not load %1: %2").arg(fileName, why));
+    platform::systemLog(platform::LogPriority::Error,
+                        QStringLiteral("Could not load %1: %2").arg(fileName, why));
     QMessageBox alert;
     alert.setIcon(QMessageBox::Warning);
     alert.setWindowTitle(fileName);

@@ -92,6 +92,7 @@ bool preferenceController::loadInterface()
     const QString path = platform::Bundle::mainBundle().pathForResource(kInterfaceFile);
     if (path.isEmpty()) {
         platform::systemLog(
+            platform::LogPriority::Error,
             QStringLiteral("Could not find %1 in %2.")
                 .arg(kInterfaceFile, platform::Bundle::mainBundle().resourcePath()));
         return false;
@@ -99,7 +100,8 @@ bool preferenceController::loadInterface()
     QString error;
     std::unique_ptr<QWidget> top(platform::InterfaceLoader::load(path, this, nullptr, &error));
     if (!top) {
-        platform::systemLog(QStringLiteral("Could not load %1: %2").arg(path, error));
+        platform::systemLog(platform::LogPriority::Error,
+                            QStringLiteral("Could not load %1: %2").arg(path, error));
         return false;
     }
 
@@ -108,6 +110,7 @@ bool preferenceController::loadInterface()
     QWidget *panes = outlet<QWidget>(top.get(), "preferencePanes");
     if (window != top.get() || !list || !panes) {
         platform::systemLog(
+            platform::LogPriority::Error,
             QStringLiteral("Could not load %1: it lacks the preferenceWindow, preferenceList "
                            "or preferencePanes widget.")
                 .arg(path));
@@ -141,7 +144,8 @@ void preferenceController::awakeFromNib()
         if (cls && !inputPluginNames_.contains(cls->className()))
             inputPluginNames_.append(cls->className());
     }
-    platform::systemLog(QStringLiteral("There are %1 Output plugins").arg(outputClasses.size()));
+    platform::systemLog(platform::LogPriority::Debug,
+                        QStringLiteral("There are %1 Output plugins").arg(outputClasses.size()));
     for (const auto &cls : outputClasses) {
         if (cls && !outputPluginNames_.contains(cls->className()))
             outputPluginNames_.append(cls->className());

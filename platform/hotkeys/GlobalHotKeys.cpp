@@ -103,9 +103,12 @@ GlobalHotKeys::HotKeyRef GlobalHotKeys::registerEventHotKey(int32_t virtualKeyCo
     if (!connection) {
         if (!reportedNoX_) {
             reportedNoX_ = true;
-            systemLog(QStringLiteral(
-                "The global hot key cannot work: Kairon does not run on an X server (a Wayland "
-                "session without XWayland?). Start Kairon with QT_QPA_PLATFORM=xcb to use it."));
+            systemLog(
+                LogPriority::Error,
+                QStringLiteral(
+                    "The global hot key cannot work: Kairon does not run on an X server (a Wayland "
+                    "session without XWayland?). Start Kairon with QT_QPA_PLATFORM=xcb to use "
+                    "it."));
         }
         return 0;
     }
@@ -117,7 +120,8 @@ GlobalHotKeys::HotKeyRef GlobalHotKeys::registerEventHotKey(int32_t virtualKeyCo
         : QStringLiteral("key code %1").arg(virtualKeyCode);
     const QString comboName = mask ? describe(mask) + QLatin1Char('+') + keyName : keyName;
     if (!keycode) {
-        systemLog(QStringLiteral("Cannot register the hot key %1: the keyboard in use has no "
+        systemLog(LogPriority::Error,
+                  QStringLiteral("Cannot register the hot key %1: the keyboard in use has no "
                                  "such key. Choose another hot key in the preferences.")
                       .arg(comboName));
         return 0;
@@ -154,7 +158,8 @@ GlobalHotKeys::HotKeyRef GlobalHotKeys::registerEventHotKey(int32_t virtualKeyCo
                                       QStringLiteral("NumLock"));
                 held += QStringLiteral(" (with %1 on)").arg(lockNames);
             }
-            systemLog(error->error_code == XCB_ACCESS
+            systemLog(LogPriority::Error,
+                      error->error_code == XCB_ACCESS
                           ? QStringLiteral("Cannot register the hot key %1: another program "
                                            "already uses it. Choose another hot key in the "
                                            "preferences, or free it in that program.")

@@ -57,7 +57,8 @@ bool KeyboardTypist::typeKeys(std::vector<TypedKey> keys)
     if (!xtest || !xtest->present) {
         if (!reportedUnavailable_) {
             reportedUnavailable_ = true;
-            systemLog(connection ? QStringLiteral("The hot key cannot type: the X server lacks the "
+            systemLog(LogPriority::Error,
+                      connection ? QStringLiteral("The hot key cannot type: the X server lacks the "
                                                   "XTEST extension.")
                                  : QStringLiteral("The hot key cannot type: Kairon does not run on "
                                                   "an X server (a Wayland session without "
@@ -88,7 +89,8 @@ void KeyboardTypist::postBurst(const std::vector<TypedKey> &keys)
                               keysym ? X11Session::keycodeForKeysym(connection, keysym) : 0)
                      .first;
             if (!it->second)
-                systemLog(QStringLiteral("The hot key cannot type the key of virtual key code "
+                systemLog(LogPriority::Error,
+                          QStringLiteral("The hot key cannot type the key of virtual key code "
                                          "%1: the keyboard in use has no key for it.")
                               .arg(virtualKeyCode));
         }

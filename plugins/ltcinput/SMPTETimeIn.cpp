@@ -123,7 +123,8 @@ void SMPTETimeIn::setCompensation(bool on, double inputLatencyMs)
     if (compensate_.exchange(on) == on || !started_ || cpid_.load() == 0)
         return;
     // Only a child started with the stamp option stamps its lines.
-    platform::systemLog(QStringLiteral("%1: latency compensation %2; restarting its reader")
+    platform::systemLog(platform::LogPriority::Info,
+                        QStringLiteral("%1: latency compensation %2; restarting its reader")
                             .arg(name(), on ? QStringLiteral("on") : QStringLiteral("off")));
     stop();
     {
@@ -146,6 +147,7 @@ std::vector<std::shared_ptr<SMPTETimeIn>> SMPTETimeIn::pluginsFor()
     for (const auto &d : devices)
         described << QStringLiteral("%1 %2 %3").arg(d->name()).arg(d->device()).arg(d->side());
     platform::systemLog(
+        platform::LogPriority::Debug,
         QStringLiteral("allAudioDevices (%1)").arg(described.join(QStringLiteral(", "))));
     std::vector<std::shared_ptr<SMPTETimeIn>> inputs;
     for (const auto &d : devices)
@@ -308,9 +310,9 @@ void SMPTETimeIn::processTCLine(std::string_view line)
             std::string_view text = line;
             while (!text.empty() && (text.back() == '\n' || text.back() == '\r'))
                 text.remove_suffix(1);
-            platform::systemLog(
-                QStringLiteral("%1: Sondeo could not start capturing (%2)")
-                    .arg(name(), QString::fromUtf8(text.data(), qsizetype(text.size()))));
+            log_.log(platform::LogPriority::Error,
+                     QStringLiteral("%1: Sondeo could not start capturing (%2)")
+                         .arg(name(), QString::fromUtf8(text.data(), qsizetype(text.size()))));
         }
         return;
     }
@@ -371,10 +373,10 @@ bool SMPTETimeIn::runSondeo(const std::vector<std::string> &args, bool markerOnF
     std::vector<std::string> argv { program };
     argv.insert(argv.end(), args.begin(), args.end());
     if (!child_.start(program, argv, markerOnFailure)) {
-        platform::systemLog(
-            QStringLiteral("ERROR: cannot start %1: %2 (too many processes or open files?)")
-                .arg(QString::fromStdString(program),
-                     QString::fromLocal8Bit(std::strerror(errno))));
+        log_.log(platform::LogPriority::Error,
+                 QStringLiteral("ERROR: cannot start %1: %2 (too many processes or open files?)")
+                     .arg(QString::fromStdString(program),
+                          QString::fromLocal8Bit(std::strerror(errno))));
         return false;
     }
     cpid_ = child_.pid();
@@ -384,7 +386,8 @@ bool SMPTETimeIn::runSondeo(const std::vector<std::string> &args, bool markerOnF
 void SMPTETimeIn::startDevice(int32_t device, int32_t side)
 {
     if (cpid_.load() != 0) {
-        platform::systemLog(QStringLiteral("Attempt to restart Sondeo while in use thwarted!"));
+        log_.log(platform::LogPriority::Warning,
+                 QStringLiteral("Attempt to restart Sondeo while in use thwarted!"));
         return;
     }
     // A listener that stopped by itself is finished; collect its thread.
@@ -436,7 +439,8 @@ void SMPTETimeIn::stop()
 void SMPTETimeIn::closeChild()
 {
     if (child_.readFd() >= 0) {
-        platform::systemLog(QStringLiteral("CLosing fd[0] <%1>").arg(child_.readFd()));
+        log_.log(platform::LogPriority::Debug,
+                 QStringLiteral("CLosing fd[0] <%1>").arg(child_.readFd()));
         child_.closeReadEnd();
     }
     if (child_.pid() > 0) {
@@ -447,7 +451,8 @@ void SMPTETimeIn::closeChild()
         const pid_t pid = child_.pid();
         const int status = child_.reap(std::chrono::milliseconds(1000));
         if (status >= 0 && WIFEXITED(status) && WEXITSTATUS(status) == 127)
-            platform::systemLog(
+            log_.log(
+                platform::LogPriority::Error,
                 QStringLiteral("ERROR: could not run %1 (child %2); check that Kairon is installed "
                                "completely")
                     .arg(program_)
@@ -471,6 +476,7 @@ void SMPTETimeIn::TClistener(bool frameLines)
             continue;
         if (ready == 0) {
             platform::systemLog(
+                platform::LogPriority::Error,
                 QStringLiteral("ERROR: %1 -d gave no answer for %2 s; no Audio LTC inputs")
                     .arg(program_)
                     .arg(timeoutMs / 1000));
@@ -496,8 +502,8 @@ void SMPTETimeIn::TClistener(bool frameLines)
                 processTCDeviceLine(line);
         }
     }
-    platform::systemLog(
-        QStringLiteral("*** > TClistener<%1> stopped < ***").arg(totalReadersRunning_.load()));
+    log_.log(platform::LogPriority::Debug,
+             QStringLiteral("*** > TClistener<%1> stopped < ***").arg(totalReadersRunning_.load()));
     totalReadersRunning_ -= 1;
 }
 
@@ -518,9 +524,9 @@ QWidget *SMPTETimeInClass::preferenceView()
 
 void SMPTETimeInClass::initializePluginWithManager(PluginManager *manager)
 {
-    platform::systemLog(QStringLiteral("SMPTETimeIn init"));
+    platform::systemLog(platform::LogPriority::Debug, QStringLiteral("SMPTETimeIn init"));
     const SMPTETimeIn::DeviceList devices = SMPTETimeIn::getAllDevicesInit();
-    platform::systemLog(QStringLiteral("SMPTETimeIn init a"));
+    platform::systemLog(platform::LogPriority::Debug, QStringLiteral("SMPTETimeIn init a"));
     if (!manager)
         return;
     for (const auto &d : devices)

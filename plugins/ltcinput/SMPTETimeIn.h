@@ -3,6 +3,7 @@
 #include "kairon/core/PluginClass.h"
 #include "kairon/core/tsyncInput.h"
 #include "platform/KeyValueObserver.h"
+#include "platform/LogRateLimiter.h"
 #include "plugins/ltcinput/SondeoProcess.h"
 #include "plugins/ltcinput/StampedDelta.h"
 #include "plugins/ltcinput/audioDeviceDescription.h"
@@ -140,6 +141,8 @@ private:
     // The child and its pipe belong to the listener while it runs.
     QString program_;
     SondeoProcess child_;
+    // This input's lines, each at most once a second however often it fails.
+    platform::LogRateLimiter log_;
     std::atomic<pid_t> cpid_ { 0 };
     std::thread listener_;
     int wakeFd_ = -1;

@@ -8,9 +8,11 @@ SMPTETimeIn::DeviceList SMPTETimeIn::getAllDevicesInit()
 {
     SMPTETimeIn discovery;
     discovery.allAudioIns_.reserve(2);
-    platform::systemLog(QStringLiteral("SMPTETimeIn(findDevicesExtension) init 3"));
+    platform::systemLog(platform::LogPriority::Debug,
+                        QStringLiteral("SMPTETimeIn(findDevicesExtension) init 3"));
     discovery.getDevices();
-    platform::systemLog(QStringLiteral("SMPTETimeIn(findDevicesExtension) init 4"));
+    platform::systemLog(platform::LogPriority::Debug,
+                        QStringLiteral("SMPTETimeIn(findDevicesExtension) init 4"));
     return std::move(discovery.allAudioIns_);
 }
 
@@ -28,17 +30,20 @@ void SMPTETimeIn::processTCDeviceLine(std::string_view line)
     QString shown = QString::fromUtf8(line.data(), qsizetype(line.size()));
     while (shown.endsWith(QLatin1Char('\n')) || shown.endsWith(QLatin1Char('\r')))
         shown.chop(1);
-    platform::systemLog(QStringLiteral("processTCLine<%1> %2").arg(line.size()).arg(shown));
+    platform::systemLog(platform::LogPriority::Debug,
+                        QStringLiteral("processTCLine<%1> %2").arg(line.size()).arg(shown));
     if (line.size() <= 7)
         return;
 
     // ">device <name>\t<device>\t<channel>\n"
     const size_t t = line.find('\t', sondeo::protocol::kDevicePrefix.size());
     if (t != std::string_view::npos)
-        platform::systemLog(QStringLiteral("i %1").arg(qint64(t) - 1));
+        platform::systemLog(platform::LogPriority::Debug,
+                            QStringLiteral("i %1").arg(qint64(t) - 1));
     const auto fields = sondeo::protocol::parseDeviceLine(line);
     if (!fields) {
-        platform::systemLog(QStringLiteral("ignored a line that is no device line: %1").arg(shown));
+        platform::systemLog(platform::LogPriority::Warning,
+                            QStringLiteral("ignored a line that is no device line: %1").arg(shown));
         return;
     }
     const int32_t device = fields->device;

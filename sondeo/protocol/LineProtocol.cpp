@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cstdio>
+#include <limits>
 
 namespace sondeo::protocol {
 
@@ -24,6 +25,10 @@ constexpr std::string_view kUsageLines[] = {
 // of the unstamped line.
 constexpr std::size_t kStampAt = kFrameLineLength - 1;
 constexpr std::string_view kStampLead = " @";
+// The latest stamp whose total in nanoseconds fits 64 bits (in the year 2262):
+// a broken child's larger number must not overflow the reader's arithmetic.
+constexpr int64_t kLatestStampSeconds
+    = (std::numeric_limits<int64_t>::max() - 999999999) / 1000000000;
 
 template<typename... Args> std::string format(const char *fmt, Args... args)
 {
@@ -201,7 +206,7 @@ std::optional<CaptureStamp> parseStamp(std::string_view line)
     int64_t seconds = 0, nanoseconds = 0;
     if (dot == std::string_view::npos || stamp.size() - dot - 1 != 9
         || !digits(stamp.substr(0, dot), seconds, 12)
-        || !digits(stamp.substr(dot + 1), nanoseconds, 9))
+        || !digits(stamp.substr(dot + 1), nanoseconds, 9) || seconds > kLatestStampSeconds)
         return std::nullopt;
     CaptureStamp result;
     result.seconds = seconds;

@@ -7,8 +7,11 @@
 #include "kairon/windows/preferenceController.h"
 
 #include <QAction>
+#include <QDir>
+#include <QFile>
 #include <QKeyEvent>
 #include <QLabel>
+#include <QMessageBox>
 #include <QRegularExpression>
 #include <QTimer>
 
@@ -151,6 +154,43 @@ TEST_F(LaunchTest, MenuOpensPreferencesAndQuits)
     EXPECT_EQ(app().exec(), 0);
     EXPECT_FALSE(window.isVisible());
     EXPECT_FALSE(preferencesWindow->isVisible());
+}
+
+// A settings file found unreadable at start is named, with where it was
+// kept, in one sheet on the main window; a later launch does not repeat it.
+TEST_F(LaunchTest, AnUnreadableSettingsFileIsToldOnceInASheet)
+{
+    const QString folder = configHome.path() + QStringLiteral("/Kairon");
+    ASSERT_TRUE(QDir().mkpath(folder));
+    QFile broken(folder + QStringLiteral("/Kairon.conf"));
+    ASSERT_TRUE(broken.open(QIODevice::WriteOnly));
+    broken.write("[General]\nsyncRefreshFPS 25\n");
+    broken.close();
+    defaults().reopen();
+
+    auto sheetsOf = [](QWidget &window) {
+        QStringList texts;
+        for (auto *box : window.findChildren<QMessageBox *>())
+            if (box->text() == QStringLiteral("Settings Not Read"))
+                texts << box->informativeText();
+        return texts;
+    };
+    QString error;
+    ASSERT_TRUE(app().loadMainInterface(&error)) << error.toStdString();
+    app().finishLaunching();
+    QWidget &window = *app().mainWindowController()->window();
+    const QStringList sheets = sheetsOf(window);
+    ASSERT_EQ(sheets.size(), 1);
+    const QStringList kept = QDir(folder).entryList({ QStringLiteral("Kairon.conf.unreadable-*") });
+    ASSERT_EQ(kept.size(), 1);
+    EXPECT_TRUE(sheets.front().contains(folder + QLatin1Char('/') + kept.front()))
+        << sheets.front().toStdString();
+    window.close();
+
+    ASSERT_TRUE(app().loadMainInterface(&error)) << error.toStdString();
+    app().finishLaunching();
+    EXPECT_TRUE(sheetsOf(*app().mainWindowController()->window()).isEmpty());
+    app().mainWindowController()->window()->close();
 }
 
 } // namespace

@@ -10,6 +10,7 @@
 #include <QApplication>
 #include <QCheckBox>
 #include <QComboBox>
+#include <QLoggingCategory>
 #include <QMessageBox>
 #include <QPushButton>
 #include <QSpinBox>
@@ -249,9 +250,12 @@ TEST_F(PreferenceWindowTest, WithoutPlugInsOrManagerTheGroupsAreEmpty)
 {
     AbstractPluginManager::setSharedManager(nullptr);
     preferenceController controller;
+    // The count is a trace line: logged only when debug lines are asked for.
+    QLoggingCategory::setFilterRules(QStringLiteral("kairon.debug=true"));
     testing::internal::CaptureStderr();
     controller.showPreferences(nullptr);
     const std::string log = testing::internal::GetCapturedStderr();
+    QLoggingCategory::setFilterRules(QString());
     ASSERT_TRUE(controller.isPrefLoaded());
     QTreeWidget *list = controller.preferenceList();
     ASSERT_EQ(list->topLevelItemCount(), 3);

@@ -2,6 +2,7 @@
 #include "orrery/NimboPlugin.h"
 
 #include <QDir>
+#include <QLoggingCategory>
 #include <QTemporaryDir>
 #include <gtest/gtest.h>
 
@@ -130,11 +131,14 @@ TEST(NimboPluginTest, BaseBehaviour)
 {
     EXPECT_EQ(NimboPlugin::interfaceVersion(), 0u);
 
+    // These are trace lines: logged only when debug lines are asked for.
+    QLoggingCategory::setFilterRules(QStringLiteral("kairon.debug=true"));
     testing::internal::CaptureStderr();
     RecordingPlugin orphan(nullptr);
     orphan.setListeners({ QVariant(1) });
     const QVariantList listeners = orphan.listeners();
     const std::string log = testing::internal::GetCapturedStderr();
+    QLoggingCategory::setFilterRules(QString());
     EXPECT_TRUE(listeners.isEmpty());
     EXPECT_NE(log.find("NimboPlugin initWithParent: nil\n"), std::string::npos) << log;
     EXPECT_NE(log.find("- (void)setListeners:(NSArray*)aName  //TODO: fill in\n"),

@@ -22,19 +22,58 @@ TEST(SMPTETimeInLine, ParsesFieldsAndRejectsShortLines)
         bool parsed;
         unsigned h, m, s, f;
         bool df;
-        unsigned ub1, ub8;
+        unsigned ub[8]; // ub1 to ub8: the groups in the order of the line
     };
     const std::string full = "10:20:30.15dn01 02 03 04 05 06 07 08\n";
     const Case cases[] = {
-        { "37 bytes with newline", full, true, 10, 20, 30, 15, true, 1, 8 },
-        { "36 bytes, no terminator", full.substr(0, 36), true, 10, 20, 30, 15, true, 1, 8 },
-        { "35 bytes is ignored", full.substr(0, 35), false, 0, 0, 0, 0, false, 0, 0 },
-        { "a Sondeo start message is ignored", "Sondeo capturing device 0 side 0\n", false, 0, 0, 0,
-          0, false, 0, 0 },
-        { "marker line of a child that could not start", SondeoProcess::kMarkerLine, true, 11, 11,
-          11, 11, false, 11, 11 },
-        { "leading blanks in fields", " 1: 2: 3. 4nc15 00 00 00 00 00 00 09\n", true, 1, 2, 3, 4,
-          false, 15, 9 },
+        { "37 bytes with newline", full, true, 10, 20, 30, 15, true, { 1, 2, 3, 4, 5, 6, 7, 8 } },
+        { "36 bytes, no terminator",
+          full.substr(0, 36),
+          true,
+          10,
+          20,
+          30,
+          15,
+          true,
+          { 1, 2, 3, 4, 5, 6, 7, 8 } },
+        { "35 bytes is ignored", full.substr(0, 35), false, 0, 0, 0, 0, false, {} },
+        { "a Sondeo start message is ignored",
+          "Sondeo capturing device 0 side 0\n",
+          false,
+          0,
+          0,
+          0,
+          0,
+          false,
+          {} },
+        { "marker line of a child that could not start",
+          SondeoProcess::kMarkerLine,
+          true,
+          11,
+          11,
+          11,
+          11,
+          false,
+          { 11, 11, 11, 11, 11, 11, 11, 11 } },
+        { "leading blanks in fields",
+          " 1: 2: 3. 4nc15 00 00 00 00 00 00 09\n",
+          true,
+          1,
+          2,
+          3,
+          4,
+          false,
+          { 15, 0, 0, 0, 0, 0, 0, 9 } },
+        // Every group distinct, so a swap of any two shows.
+        { "user-bit groups 8 down to 1",
+          "00:00:00.00nn15 02 13 04 11 06 09 08\n",
+          true,
+          0,
+          0,
+          0,
+          0,
+          false,
+          { 15, 2, 13, 4, 11, 6, 9, 8 } },
     };
     for (const Case &c : cases) {
         SCOPED_TRACE(c.what);
@@ -52,8 +91,10 @@ TEST(SMPTETimeInLine, ParsesFieldsAndRejectsShortLines)
         EXPECT_EQ(t->fps(), 30u);
         auto ub = in.nowUB();
         ASSERT_TRUE(ub);
-        EXPECT_EQ(ub->ub1(), c.ub1);
-        EXPECT_EQ(ub->ub8(), c.ub8);
+        const unsigned groups[8] = { ub->ub1(), ub->ub2(), ub->ub3(), ub->ub4(),
+                                     ub->ub5(), ub->ub6(), ub->ub7(), ub->ub8() };
+        for (int i = 0; i < 8; ++i)
+            EXPECT_EQ(groups[i], c.ub[i]) << "ub" << i + 1;
         EXPECT_EQ(in.statusLevel(), kStatusNoSignal);
     }
 }
@@ -131,6 +172,7 @@ TEST(SMPTETimeInStatus, LevelFollowsConsecutiveFramesAndQueries)
         unsigned lines;
         int queriesAfter; // status queries without a new line, the last one checked
         StatusLevel expected;
+        int queriesBetween = 0; // status queries between two lines, as the timers poll
     };
     const unsigned oneHour = 108000;
     const Case cases[] = {
@@ -145,12 +187,18 @@ TEST(SMPTETimeInStatus, LevelFollowsConsecutiveFramesAndQueries)
         { "10 queries without a frame keep green", oneHour, 61, 10, kStatusReliable },
         { "the 11th query without a frame is red", oneHour, 61, 11, kStatusNoSignal },
         { "long runs stay green", oneHour, 3000, 1, kStatusReliable },
+        // Each line starts the count of queries afresh: polls between frames never add up.
+        { "3 queries between frames stay green", oneHour, 300, 1, kStatusReliable, 3 },
+        { "10 queries between frames stay green", oneHour, 300, 10, kStatusReliable, 10 },
     };
     for (const Case &c : cases) {
         SCOPED_TRACE(c.what);
         SMPTETimeIn in;
-        for (unsigned i = 0; i < c.lines; ++i)
+        for (unsigned i = 0; i < c.lines; ++i) {
+            for (int q = 0; i > 0 && q < c.queriesBetween; ++q)
+                in.statusLevel();
             in.processTCLine(frameLineAt(c.start + i, 30));
+        }
         StatusLevel level = -100;
         for (int q = 0; q < c.queriesAfter; ++q)
             level = in.statusLevel();

@@ -4,6 +4,8 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <cmath>
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
@@ -61,6 +63,28 @@ INSTANTIATE_TEST_SUITE_P(RatesAndFrameRates, CleanLtc,
                                          CleanCase{44100, 29.97, true}, CleanCase{48000, 29.97, true},
                                          CleanCase{44100, 30, false}, CleanCase{48000, 30, false}),
                          caseName);
+
+// Faint LTC (a long line, a low send on a mixer) decodes like a loud one:
+// every frame, down to peaks of -60 dBFS (0.001 of full scale).
+TEST(FaintLtc, YieldsEveryFrameDownToMinus60dBFS)
+{
+    const LtcSignal signal = encodeWithLibltc(48000, 25, false, 30, 10, 0, 0, 0);
+    float peak = 0.0f;
+    for (float s : signal.samples)
+        peak = std::max(peak, std::fabs(s));
+    ASSERT_GT(peak, 0.0f);
+    for (const double dBFS : { 0.0, -20.0, -40.0, -60.0 }) {
+        SCOPED_TRACE(testing::Message() << dBFS << " dBFS");
+        const float gain = static_cast<float>(std::pow(10.0, dBFS / 20.0)) / peak;
+        std::vector<float> faint = signal.samples;
+        for (float &s : faint)
+            s *= gain;
+        const DecodeResult result = decodeSamples(faint, 1, 0);
+        ASSERT_EQ(result.frames.size(), signal.frames.size() - 1);
+        EXPECT_TRUE(sameFrame(signal.frames.back(), result.frames.back()))
+            << describe(result.frames.back());
+    }
+}
 
 TEST(ChannelSelection, DecodesOnlyTheSelectedChannel)
 {

@@ -41,6 +41,11 @@ TEST(LineProtocol, KindsOfLinesAndWhatIsReadFromThem)
           LineKind::Frame, true, 1, 0, false, -1, 0 },
         { "stamp that is no number", "01:00:00.00nn00 00 00 00 00 00 00 00 @17655x4321.000000000\n",
           LineKind::Frame, true, 1, 0, false, -1, 0 },
+        // Seconds whose nanoseconds overflow 64 bits (after the year 2262) are no stamp.
+        { "stamp too far ahead", "01:00:00.00nn00 00 00 00 00 00 00 00 @17655155200.000000000\n",
+          LineKind::Frame, true, 1, 0, false, -1, 0 },
+        { "last stamp that fits", "01:00:00.00nn00 00 00 00 00 00 00 00 @9223372035.999999999\n",
+          LineKind::StampedFrame, true, 1, 0, false, 9223372035, 999999999 },
         { "marker", std::string(kMarkerLine), LineKind::Marker, true, 11, 11, false, -1, 0 },
         { "failure", failureLine(0, 1), LineKind::Failure, false, 0, 0, false, -1, 0 },
         { "failure with long numbers", failureLine(-2147483647, 2147483647), LineKind::Failure,
