@@ -20,6 +20,9 @@ packages=(
   # pkcheck, self-repair runs pkexec); tests run a private system bus and
   # polkitd, test users (passwd), and intercept clock calls with strace
   libpolkit-gobject-1-dev polkitd pkexec dbus-bin passwd util-linux strace
+  # source checks: clang-format pinned to Debian 12's version (scripts/check-format.sh)
+  # and shellcheck (scripts/check-shell.sh)
+  clang-format-14 shellcheck
 )
 
 missing=()

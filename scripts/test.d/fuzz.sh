@@ -2,7 +2,7 @@
 # A minute of libFuzzer on the LTC decoder (detector and decoder under
 # AddressSanitizer and UBSan). Fails on a crash, a trap, a leak or a hang.
 set -uo pipefail
-cd "$(dirname "$0")/../.."
+cd "$(dirname "$0")/../.." || exit
 dir=build-fuzz
 CC=clang CXX=clang++ cmake -S . -B "$dir" -G Ninja -DKAIRON_FUZZ=ON -DKAIRON_TESTS=OFF \
   -DKAIRON_BENCHMARKS=OFF > "$dir.configure.log" 2>&1 || { cat "$dir.configure.log"; exit 1; }
