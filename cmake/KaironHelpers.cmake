@@ -58,7 +58,12 @@ function(kairon_add_bundle)
   set(bundle_dir ${CMAKE_BINARY_DIR}/${bundle_rel})
   add_library(${B_TARGET} MODULE ${B_SOURCES})
   target_link_libraries(${B_TARGET} PRIVATE ${B_LIBS})
-  # Plug-ins resolve the host's plug-in contracts from the running executable.
+  # A bundle links everything it uses (the plug-in interface, not the host
+  # executable), so a missing symbol fails the build rather than the load.
+  # Not with clang's sanitizers: they leave their runtime to the executable.
+  if(NOT (CMAKE_CXX_COMPILER_ID MATCHES "Clang" AND (KAIRON_SANITIZE OR KAIRON_TSAN)))
+    target_link_options(${B_TARGET} PRIVATE LINKER:--no-undefined)
+  endif()
   file(RELATIVE_PATH to_lib ${bundle_dir} ${CMAKE_BINARY_DIR}/${KAIRON_LIB_DIR})
   set_target_properties(${B_TARGET} PROPERTIES
     PREFIX "" OUTPUT_NAME ${B_NAME}

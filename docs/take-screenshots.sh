@@ -54,7 +54,7 @@ fi
 
 "$build/bin/Kairon" >"$work/kairon.log" 2>&1 &
 kairon=$!
-pids+=($kairon)
+pids+=("$kairon")
 main=$(timeout 30 xdotool search --sync --onlyvisible --name '^Kairon$' | head -1)
 [ -n "$main" ] || { echo "Kairon did not start:"; cat "$work/kairon.log"; exit 1; }
 sleep 8 # the LTC input turns green after 60 frames

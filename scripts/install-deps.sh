@@ -39,6 +39,9 @@ test_packages=(
   dbus-bin passwd util-linux strace
   # the package check: lintian, AppStream and desktop-entry validation, man pages
   lintian appstream desktop-file-utils man-db
+  # source checks: clang-format pinned to Debian 12's version (scripts/check-format.sh)
+  # and shellcheck (scripts/check-shell.sh)
+  clang-format-14 shellcheck
 )
 
 packages=()

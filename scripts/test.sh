@@ -2,7 +2,7 @@
 # Installs what is missing, builds, and runs the whole test suite twice:
 # a normal build and one under AddressSanitizer + UBSan.
 set -uo pipefail
-cd "$(dirname "$0")/.."
+cd "$(dirname "$0")/.." || exit
 root=$PWD
 scripts/install-deps.sh || exit 1
 
@@ -11,6 +11,13 @@ export UBSAN_OPTIONS="print_stacktrace=1:halt_on_error=1"
 export ASAN_OPTIONS="detect_leaks=1:strict_string_checks=1"
 
 status=0
+# Formatting and shell scripts first: they take seconds and fail the run
+# however the tests go.
+for check in scripts/check-format.sh scripts/check-shell.sh; do
+  echo "== $check"
+  "$check" || status=1
+done
+
 run_suite() {
   local dir=$1; shift
   echo "== build $dir"

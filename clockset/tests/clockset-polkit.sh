@@ -44,6 +44,7 @@ run() {
   local fifo=$work/stdin trace=$work/trace
   rm -f "$fifo" "$trace" && mkfifo "$fifo"
   before=$(now)
+  # shellcheck disable=SC2016 # the inner shell expands them
   strace -f -qq -u "$user" -o "$trace" \
     -e trace=clock_settime,settimeofday,clock_adjtime \
     -e inject=clock_settime,settimeofday,clock_adjtime:"$inject" \
@@ -114,8 +115,9 @@ done
 
 # A clock that refuses to be set is reported, not passed off as success.
 run kairon-ok good error=EPERM "$tree/Clockset" "$tree/Clockset" 5 0
-[ "$status" = 255 ] && said 'Setting time delta with 5 0.\nSetting the time failed: Operation not permitted.\n' ||
+if [ "$status" != 255 ] || ! said 'Setting time delta with 5 0.\nSetting the time failed: Operation not permitted.\n'; then
   fail "failed settimeofday: status $status, said '$err'"
+fi
 echo "ok: a failed settimeofday ends with 255 and says so"
 
 # A user who runs the set-user-ID tool with --self-repair and a forged first
@@ -151,8 +153,12 @@ for user in kairon-no kairon-ok; do
   [ "$(stat -c '%U %a' "$user_tree/Clockset")" = "root 4755" ] ||
     fail "after repair the tool is $(stat -c '%U %a' "$user_tree/Clockset")"
   run "$user" good retval=0 "$user_tree/Clockset" "$user_tree/Clockset" 5 0
-  [ "$status" = 0 ] && [ -n "$set_at" ] || fail "after repair: status $status, set '$set_at' ($err)"
+  if [ "$status" != 0 ] || [ -z "$set_at" ]; then fail "after repair: status $status, set '$set_at' ($err)"; fi
   echo "ok: self repair, then the clock is set"
 done
 
-[ "$failures" -eq 0 ] && echo "all Clockset cases passed" || { echo "$failures Clockset cases FAILED"; exit 1; }
+if [ "$failures" -ne 0 ]; then
+  echo "$failures Clockset cases FAILED"
+  exit 1
+fi
+echo "all Clockset cases passed"

@@ -1,3 +1,4 @@
+# shellcheck shell=bash
 # Sourced by the clock-setting tests: checks for root and the tools a test
 # needs, re-runs the test inside polkit-sandbox.sh (private system bus and
 # polkitd with the test rules and our action), and there loads the test users.

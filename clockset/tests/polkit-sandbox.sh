@@ -30,7 +30,7 @@ done
 
 scratch=$(mktemp -d /tmp/polkit-sandbox.XXXXXX)
 chmod 755 "$scratch"
-bus_pid= polkit_pid=
+bus_pid='' polkit_pid=''
 cleanup() {
   [ -n "$polkit_pid" ] && kill "$polkit_pid" 2>/dev/null
   [ -n "$bus_pid" ] && kill "$bus_pid" 2>/dev/null

@@ -1,3 +1,4 @@
+# shellcheck shell=bash
 # Sourced by the polkit tests: the test users, made when missing and removed
 # again on exit by whoever made them.
 kairon_test_users=(kairon-ok kairon-no)

@@ -4,7 +4,7 @@
 # decoder while its loop thread and Sondeo's main thread share the stream, and
 # the fixture reads child output on threads of its own.
 set -uo pipefail
-cd "$(dirname "$0")/../.."
+cd "$(dirname "$0")/../.." || exit
 root=$PWD
 dir=build-tsan
 cmake -S . -B "$dir" -G Ninja -DKAIRON_TSAN=ON -DKAIRON_BENCHMARKS=OFF > "$dir.configure.log" 2>&1 \

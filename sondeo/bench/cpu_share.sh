@@ -33,6 +33,7 @@ ltcsource_start "$build" "$dir/ltcsource.out" --fps 25 --rate 48000 || exit 1
 pids+=("$ltcsource_pid")
 ltc_pid=$ltcsource_pid
 
+# shellcheck disable=SC2086 # SONDEO_OPTIONS is a list of options, split on purpose
 "$sondeo" ${SONDEO_OPTIONS--t} 0 0 >"$dir/sondeo.out" 2>"$dir/sondeo.err" &
 pids+=($!)
 sondeo_pid=$!

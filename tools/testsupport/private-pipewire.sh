@@ -1,3 +1,4 @@
+# shellcheck shell=bash
 # Sourced by test and bench scripts: a private PipeWire daemon in a scratch
 # folder, and LTC test sources on it. The caller stops what it started.
 #
@@ -13,6 +14,7 @@ private_pipewire_start() {
   export PIPEWIRE_REMOTE=pipewire-0 PIPEWIRE_LOG_SYSTEMD=false
   # Its own configuration folder: a user's PipeWire settings must not shape the measurement.
   XDG_CONFIG_HOME=$dir/pwconfig pipewire >"$dir/pipewire.log" 2>&1 &
+  # shellcheck disable=SC2034 # for the caller
   pipewire_pid=$!
   local _
   for _ in $(seq 100); do timeout 2 pw-cli info 0 >/dev/null 2>&1 && return 0; sleep 0.1; done
@@ -26,6 +28,7 @@ ltcsource_start() {
   local build=$1 log=$2 _
   shift 2
   "$build/bin/ltcsource" "$@" >"$log" 2>&1 &
+  # shellcheck disable=SC2034 # for the caller
   ltcsource_pid=$!
   for _ in $(seq 300); do grep -q '^ltcsource: ready' "$log" && return 0; sleep 0.1; done
   echo "ltcsource did not get ready:" >&2

@@ -34,8 +34,10 @@ fail() { echo "FAIL: $*"; echo "--- Kairon's output:"; cat "$work/log"; exit 1; 
 for display in "" ":4095"; do
   out=$(env -u WAYLAND_DISPLAY DISPLAY="$display" "$build/bin/Kairon" 2>&1)
   status=$?
-  [ "$status" -eq 1 ] && [[ "$out" == "Kairon: "*"xvfb-run -a"* ]] ||
-    { echo "FAIL: with DISPLAY='$display' Kairon said '$out' (status $status)"; exit 1; }
+  if [ "$status" -ne 1 ] || [[ "$out" != "Kairon: "*"xvfb-run -a"* ]]; then
+    echo "FAIL: with DISPLAY='$display' Kairon said '$out' (status $status)"
+    exit 1
+  fi
 done
 
 # Qt's own -platform option needs no DISPLAY: Kairon starts (and is still

@@ -18,7 +18,10 @@ export ASAN_OPTIONS="${ASAN_OPTIONS:+$ASAN_OPTIONS:}detect_leaks=0"
 
 work=$(mktemp -d /tmp/clockset-sequence.XXXXXX)
 chmod 755 "$work"
-cleanup() { remove_test_users; [ -n "${CLOCKSET_TEST_KEEP:-}" ] && echo "kept $work" || rm -rf "$work"; }
+cleanup() {
+  remove_test_users
+  if [ -n "${CLOCKSET_TEST_KEEP:-}" ]; then echo "kept $work"; else rm -rf "$work"; fi
+}
 trap cleanup EXIT
 make_test_users || { echo "FAIL: cannot make the test users"; exit 1; }
 
@@ -47,6 +50,7 @@ sequence() {
   local tree=$1 user=$2 scenario=$3 inject=${4:-retval=0}
   local trace=$tree/trace
   rm -f "$tree/window"
+  # shellcheck disable=SC2016 # the inner shell expands them
   strace -f -qq -u "$user" -o "$trace" \
     -e trace=clock_settime,settimeofday,clock_adjtime \
     -e inject=clock_settime,settimeofday,clock_adjtime:"$inject" \
@@ -116,4 +120,8 @@ sequence "$tree" kairon-no RepairRefused
 [ "$(stat -c '%U %a' "$tree/libexec/kairon/Clockset")" = "kairon-no 775" ] || fail "repair refused: Clockset changed"
 echo "ok: a refused repair is reported and the clock is left alone"
 
-[ "$failures" -eq 0 ] && echo "all sequence cases passed" || { echo "$failures sequence cases FAILED"; exit 1; }
+if [ "$failures" -ne 0 ]; then
+  echo "$failures sequence cases FAILED"
+  exit 1
+fi
+echo "all sequence cases passed"

@@ -19,7 +19,7 @@ unset QT_QPA_PLATFORM KAIRON_BUILD_DIR WAYLAND_DISPLAY
 # strndup of fixed-length strings trips the strict string check.
 export ASAN_OPTIONS="${ASAN_OPTIONS:+$ASAN_OPTIONS:}detect_leaks=0:strict_string_checks=0"
 
-user=kairon-ok
+user='kairon-ok'
 work=$(mktemp -d /tmp/kairon-sets-clock.XXXXXX)
 chmod 755 "$work"
 pids=()
@@ -30,7 +30,7 @@ cleanup() {
   for p in "${pids[@]}"; do kill "$p" 2>/dev/null; done
   wait 2>/dev/null
   remove_test_users
-  [ -n "${CLOCKSET_TEST_KEEP:-}" ] && echo "kept $work" || rm -rf "$work"
+  if [ -n "${CLOCKSET_TEST_KEEP:-}" ]; then echo "kept $work"; else rm -rf "$work"; fi
 }
 trap cleanup EXIT
 fail() {
@@ -73,10 +73,11 @@ for _ in $(seq 100); do "${as_user[@]}" timeout 2 pw-cli info 0 >/dev/null 2>&1 
 source_name="Kairon Test LTC"
 "${as_user[@]}" "$build/bin/ltcsource" --name "$source_name" --fps 25 --offset 2.5 >"$work/ltcsource.log" 2>&1 &
 source_pid=$!
-pids+=($source_pid)
+pids+=("$source_pid")
 for _ in $(seq 100); do grep -q '^ltcsource: ready' "$work/ltcsource.log" && break; sleep 0.1; done
 grep -q '^ltcsource: ready' "$work/ltcsource.log" || fail "ltcsource did not get ready: $(cat "$work/ltcsource.log")"
 
+# shellcheck disable=SC2016 # the inner shell expands them
 strace -f -qq -u "$user" -o "$work/trace" \
   -e trace=clock_settime,settimeofday,clock_adjtime \
   -e inject=clock_settime,settimeofday,clock_adjtime:retval=0 \
@@ -98,8 +99,8 @@ focus_main() { timeout 5 xdotool windowfocus "$wid"; sleep 0.2; }
 select_row() {
   focus_main
   xdotool key --clearmodifiers ctrl+Home Right
-  local i
-  for i in $(seq 12); do
+  local _
+  for _ in $(seq 12); do
     copy ctrl+c
     [ "${clip%%$'\n'*}" = "$1" ] && { sleep 0.5; return 0; }
     xdotool key --clearmodifiers Down
@@ -128,7 +129,7 @@ ltc_row=
 for _ in $(seq 10); do
   focus_main
   xdotool key --clearmodifiers ctrl+Home Right
-  for i in $(seq 4); do
+  for _ in $(seq 4); do
     copy ctrl+c
     case ${clip%%$'\n'*} in *"$source_name"*) ltc_row=${clip%%$'\n'*}; break ;; esac
     xdotool key --clearmodifiers Down
@@ -212,4 +213,5 @@ set_clock_expect "No Time Signal"
 [[ "$sheet" == *"$ltc_row has no usable time signal"* ]] || fail "the No Time Signal sheet says: $sheet"
 echo "ok: a red input is refused with the No Time Signal sheet"
 [ "$refused_yellow" = 1 ] && echo "ok: (on the way) a yellow LTC input was refused with the Unreliable Time Signal sheet"
+[ "$refused_red" = 1 ] && echo "ok: (on the way) a red LTC input was refused with the No Time Signal sheet"
 echo "all Kairon clock-setting checks passed"

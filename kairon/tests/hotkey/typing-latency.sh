@@ -40,7 +40,7 @@ base=()
 for _ in $(seq 10); do
   start=$(date +%s%N); xdotool key shift; base+=($(( ($(date +%s%N) - start) / 1000000 )))
 done
-base_sorted=($(printf '%s\n' "${base[@]}" | sort -n))
+mapfile -t base_sorted < <(printf '%s\n' "${base[@]}" | sort -n)
 
 times=()
 for i in $(seq "$presses"); do
@@ -53,7 +53,7 @@ for i in $(seq "$presses"); do
   done
   times+=($(( ($(date +%s%N) - start) / 1000000 )))
 done
-sorted=($(printf '%s\n' "${times[@]}" | sort -n))
+mapfile -t sorted < <(printf '%s\n' "${times[@]}" | sort -n)
 echo "hot-key press to text in the target, $presses presses (12 characters each):"
 echo "  median ${sorted[$((presses / 2))]} ms, worst ${sorted[$((presses - 1))]} ms"
 echo "  (xdotool alone, pressing Shift: median ${base_sorted[5]} ms)"

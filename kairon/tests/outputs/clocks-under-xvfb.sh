@@ -97,16 +97,18 @@ xdotool mousemove --sync $((x + 15)) $((y + 15)) mousedown 1
 for step in 1 2 3 4 5; do xdotool mousemove --sync $((x + 15 + step * 40)) $((y + 15 + step * 30)); sleep 0.05; done
 xdotool mouseup 1
 read -r nx ny < <(settled_position "$small" $((x + 200)) $((y + 150)))
-[ "$nx" -eq $((x + 200)) ] && [ "$ny" -eq $((y + 150)) ] ||
+if [ "$nx" -ne $((x + 200)) ] || [ "$ny" -ne $((y + 150)) ]; then
   fail "a drag by 200,150 moved the small clock from $x,$y to $nx,$ny"
+fi
 # Dragged up past the screen's top, its top edge stops there; sideways it follows.
 xdotool mousemove --sync $((nx + 15)) $((ny + 15)) mousedown 1
 for step in 1 2 3 4 5; do xdotool mousemove --sync $((nx + 15 + step * 20)) $((ny + 15 - step * 80)); sleep 0.05; done
 xdotool mousemove --sync $((nx + 115)) 2
 xdotool mouseup 1
 read -r tx ty < <(settled_position "$small" $((nx + 100)) 0)
-[ "$ty" -eq 0 ] && [ "$tx" -eq $((nx + 100)) ] ||
+if [ "$ty" -ne 0 ] || [ "$tx" -ne $((nx + 100)) ]; then
   fail "dragged above the top the small clock went to $tx,$ty (expected $((nx + 100)),0)"
+fi
 echo "dragged to $nx,$ny, then pinned at the top at $tx,$ty"
 
 # Large clock: switched on, it appears; clicking it leaves the focus alone.
@@ -149,7 +151,7 @@ small=$(window '^Small Clock$')
 [ -n "$small" ] || fail "the small clock did not come back at the next launch"
 [ -n "$(window '^Large Clock$')" ] || fail "the large clock did not come back at the next launch"
 read -r rx ry < <(settled_position "$small" "$tx" "$ty")
-[ "$rx" -eq "$tx" ] && [ "$ry" -eq "$ty" ] || fail "the small clock came back at $rx,$ry, not $tx,$ty"
+if [ "$rx" -ne "$tx" ] || [ "$ry" -ne "$ty" ]; then fail "the small clock came back at $rx,$ry, not $tx,$ty"; fi
 item=$(tray_item)
 [ -n "$item" ] || fail "the tray item did not come back at the next launch"
 echo "next launch: the clocks are back, the small clock at $rx,$ry"
