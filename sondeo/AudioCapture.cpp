@@ -43,6 +43,10 @@ struct AudioCapture::Private {
     uint32_t latencyFrames = 0;
     uint32_t latencyRate = 0;
     uint32_t device = 0;
+    // The listing's serial of the device: an identifier alone may name
+    // another node by the time this process connects again.
+    uint64_t deviceSerial = 0;
+    std::string expectedNodeName;
     capture::StreamDescription format;
     std::atomic<int32_t> channels { 0 };
     // The process callback reads these on the data thread.
@@ -200,6 +204,11 @@ void AudioCapture::setTimingCallback(TimingCallback callback)
     d->timingCallback = callback;
 }
 
+void AudioCapture::setExpectedNodeName(const std::string &nodeName)
+{
+    d->expectedNodeName = nodeName;
+}
+
 std::string AudioCapture::Private::latency() const
 {
     if (latencyFrames && latencyRate)
@@ -218,6 +227,9 @@ int AudioCapture::startPlayback(double, int32_t bufferSize, int32_t deviceNumber
     d->bufferSize = bufferSize;
     d->callback = callback;
     d->device = devices.deviceAt(deviceNumber);
+    d->deviceSerial = devices.serialAt(deviceNumber);
+    if (!d->expectedNodeName.empty() && devices.nodeName(deviceNumber) != d->expectedNodeName)
+        d->device = 0;
     if (d->device == 0 || !callback)
         return 0;
     d->configure();
@@ -252,12 +264,16 @@ void AudioCapture::Private::configure()
     // The device's channels are its output ports; a node may get them only
     // once its format is configured, so give it a moment.
     std::vector<capture::PortInfo> sourcePorts;
-    const bool found = graph->sync(kServerTimeout) && graph->waitUntil([&] {
+    const auto sameDevice = [&] {
+        const capture::NodeInfo *node = graph->node(device);
+        return node && node->serial == deviceSerial;
+    };
+    const bool found = graph->sync(kServerTimeout) && sameDevice() && graph->waitUntil([&] {
         sourcePorts = graph->ports(device, true);
-        return graph->node(device) && !sourcePorts.empty();
+        return sameDevice() && !sourcePorts.empty();
     }, kServerTimeout);
     if (!found) {
-        std::printf("get kAudioDevicePropertyStreamFormat error: %i\n", graph->node(device) ? -ENODATA : -ENODEV);
+        std::printf("get kAudioDevicePropertyStreamFormat error: %i\n", sameDevice() ? -ENODATA : -ENODEV);
         return;
     }
     const auto sourceChannels = uint32_t(sourcePorts.size());

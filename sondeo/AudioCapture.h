@@ -2,6 +2,7 @@
 
 #include <cstdint>
 #include <memory>
+#include <string>
 
 // Called on the audio thread once per captured buffer: the total number of
 // interleaved float samples, the number of interleaved channels (the stride)
@@ -33,6 +34,9 @@ public:
     // buffer size given at start (in 1/44100 s) when not set.
     void setLatency(uint32_t frames, uint32_t rate);
     void setTimingCallback(TimingCallback callback);
+    // Before startPlayback: the device must carry this node name, or it is
+    // treated as not in the list (device numbers shift as devices come and go).
+    void setExpectedNodeName(const std::string &nodeName);
 
 private:
     struct Private;

@@ -169,6 +169,7 @@ void PipeWireGraph::handleGlobal(void *data, uint32_t id, uint32_t, const char *
         n.name = lookup(props, PW_KEY_NODE_NAME);
         n.description = lookup(props, PW_KEY_NODE_DESCRIPTION);
         self.nodes_.push_back(std::move(n));
+        ++self.generation_;
     } else if (std::strcmp(type, PW_TYPE_INTERFACE_Port) == 0) {
         const std::string node = lookup(props, PW_KEY_NODE_ID);
         if (node.empty())
@@ -180,6 +181,7 @@ void PipeWireGraph::handleGlobal(void *data, uint32_t id, uint32_t, const char *
         p.output = lookup(props, PW_KEY_PORT_DIRECTION) == "out";
         p.channel = lookup(props, PW_KEY_AUDIO_CHANNEL);
         self.ports_.push_back(p);
+        ++self.generation_;
     } else if (std::strcmp(type, PW_TYPE_INTERFACE_Metadata) == 0) {
         if (lookup(props, PW_KEY_METADATA_NAME) == "default")
             self.sessionManager_ = true;
@@ -190,8 +192,9 @@ void PipeWireGraph::handleGlobal(void *data, uint32_t id, uint32_t, const char *
 void PipeWireGraph::handleGlobalRemove(void *data, uint32_t id)
 {
     auto &self = *static_cast<PipeWireGraph *>(data);
-    std::erase_if(self.nodes_, [id](const NodeInfo &n) { return n.id == id; });
-    std::erase_if(self.ports_, [id](const PortInfo &p) { return p.id == id; });
+    if (std::erase_if(self.nodes_, [id](const NodeInfo &n) { return n.id == id; })
+        + std::erase_if(self.ports_, [id](const PortInfo &p) { return p.id == id; }))
+        ++self.generation_;
     if (self.removed_)
         self.removed_(id);
     self.wake();

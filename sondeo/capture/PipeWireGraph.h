@@ -76,6 +76,9 @@ public:
     bool sessionManagerRunning() const { return sessionManager_; }
     // A fatal error of the connection was reported.
     bool failed() const { return failed_; }
+    // Counts the nodes and ports that came and went: a changed value means
+    // the device list may have changed.
+    uint64_t generation() const { return generation_; }
 
     // Called on the loop's thread when a global disappears.
     void onRemoved(std::function<void(uint32_t id)> handler) { removed_ = std::move(handler); }
@@ -105,6 +108,7 @@ private:
     std::vector<PortInfo> ports_;
     bool sessionManager_ = false;
     bool failed_ = false;
+    uint64_t generation_ = 0;
     int lastDoneSeq_ = -1;
     std::function<void(uint32_t)> removed_;
     std::function<void()> lost_;

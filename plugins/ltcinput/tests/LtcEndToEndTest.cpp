@@ -136,6 +136,7 @@ TEST_F(LtcEndToEnd, SourcesBecomeNamedInputsAndTheLtcChannelTurnsGreen)
     }
     // The instances are gone with the manager: no Sondeo runs and none is a zombie.
     EXPECT_TRUE(ltctest::sondeoChildren().empty());
+    EXPECT_TRUE(ltctest::sondeoWatchers().empty());
 }
 
 TEST_F(LtcEndToEnd, StoppedSourceTurnsRedWithinASecond)

@@ -36,15 +36,23 @@ start_source() { # name -> pid in $source_pid
   source_pid=$ltcsource_pid
 }
 
-# "pid state" of each Sondeo child of a process, zombies included.
+# "pid state" of each Sondeo child of a process, zombies included; with
+# "watcher", the device watcher (Sondeo -w) instead of the readers.
 sondeo_children() {
-  local parent=$1 s line comm state ppid rest p
+  local parent=$1 kind=${2:-reader} s line comm state ppid rest p
   for s in /proc/[0-9]*/stat; do
     line=$(cat "$s" 2>/dev/null) || continue
     comm=${line#*(}; comm=${comm%)*}
     rest=${line##*) }
     read -r state ppid _ <<< "$rest"
-    if [ "$ppid" = "$parent" ] && [ "$comm" = Sondeo ]; then p=${s#/proc/}; echo "${p%/stat} $state"; fi
+    if [ "$ppid" = "$parent" ] && [ "$comm" = Sondeo ]; then
+      p=${s#/proc/}; p=${p%/stat}
+      if tr '\0' '\n' < "/proc/$p/cmdline" 2>/dev/null | grep -qx -- -w; then
+        [ "$kind" = watcher ] && echo "$p $state"
+      else
+        [ "$kind" = reader ] && echo "$p $state"
+      fi
+    fi
   done
 }
 
@@ -64,7 +72,7 @@ for how in menu SIGTERM; do
     [ "$(sondeo_children "$kairon" | awk '$2 != "Z"' | wc -l)" -eq 2 ]
   }
   wait_for 20 two_running || fail "Kairon does not run two Sondeo children: $(sondeo_children "$kairon")"
-  recorded=$(sondeo_children "$kairon" | awk '{print $1}')
+  recorded=$( (sondeo_children "$kairon"; sondeo_children "$kairon" watcher) | awk '{print $1}')
 
   kill "$b"; wait "$b" 2>/dev/null
   one_left() { [ "$(sondeo_children "$kairon" | wc -l)" -eq 1 ]; }
