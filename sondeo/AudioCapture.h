@@ -15,7 +15,8 @@ using TimingCallback = void (*)(int64_t firstFrameNs, uint32_t rate);
 
 // Captures one audio device's input and hands every buffer to the callback on
 // the audio server's real-time thread. One per process.
-class AudioCapture {
+class AudioCapture
+{
 public:
     AudioCapture();
     ~AudioCapture();
@@ -24,7 +25,11 @@ public:
 
     // 1 when the device was handed to configure(), else 0 (no such device, no
     // callback, already started). Diagnostics go to buffered standard output.
-    int startPlayback(double rate, int32_t bufferSize, int32_t deviceNumber, SampleCallback callback);
+    int startPlayback(double rate, int32_t bufferSize, int32_t deviceNumber,
+                      SampleCallback callback);
+
+    // True once the stream delivers buffers to the callback.
+    bool capturing() const;
 
     // Before startPlayback. The stream takes only this channel of the
     // device, so its buffers hold one sample per frame (stride 1) and its

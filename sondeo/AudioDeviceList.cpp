@@ -16,15 +16,19 @@ AudioDeviceList::AudioDeviceList()
 {
     capture::PipeWireGraph graph;
     if (!graph.connected()) {
-        std::fprintf(stderr, "Sondeo: cannot connect to the PipeWire audio server (%s): is PipeWire running for this user?\n",
+        std::fprintf(stderr,
+                     "Sondeo: cannot connect to the PipeWire audio server (%s): is PipeWire "
+                     "running for this user?\n",
                      graph.connectError().c_str());
         return;
     }
     capture::PipeWireGraph::Lock lock(graph);
     // One round trip: every node and port announced so far has been seen.
     if (!graph.sync(kRegistryTimeout)) {
-        std::fprintf(stderr, "Sondeo: the PipeWire audio server did not answer (%s): is it running properly?\n",
-                     graph.connectError().empty() ? "no reply" : graph.connectError().c_str());
+        std::fprintf(
+            stderr,
+            "Sondeo: the PipeWire audio server did not answer (%s): is it running properly?\n",
+            graph.connectError().empty() ? "no reply" : graph.connectError().c_str());
         return;
     }
     read(graph);
@@ -41,14 +45,17 @@ void AudioDeviceList::read(const capture::PipeWireGraph &graph)
         const auto ports = graph.ports(node.id, true);
         // The listing needs some name even for a node that carries none.
         std::string name = !node.description.empty() ? node.description
-            : !node.name.empty()                      ? node.name
-                                                      : "Audio input " + std::to_string(node.serial);
+            : !node.name.empty()                     ? node.name
+                                                     : "Audio input " + std::to_string(node.serial);
         devices_.push_back(Device { node.id, node.serial, node.name, std::move(name),
-                                   static_cast<int32_t>(ports.size()) });
+                                    static_cast<int32_t>(ports.size()) });
     }
 }
 
-uint32_t AudioDeviceList::count() const { return static_cast<uint32_t>(devices_.size()); }
+uint32_t AudioDeviceList::count() const
+{
+    return static_cast<uint32_t>(devices_.size());
+}
 
 uint32_t AudioDeviceList::deviceAt(int32_t index) const
 {

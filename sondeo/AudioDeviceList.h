@@ -12,7 +12,8 @@ namespace capture {
 class PipeWireGraph;
 }
 
-class AudioDeviceList {
+class AudioDeviceList
+{
 public:
     AudioDeviceList();
     // From a connection already open, locked and synchronised.
@@ -34,7 +35,8 @@ public:
 
 private:
     void read(const capture::PipeWireGraph &graph);
-    struct Device {
+    struct Device
+    {
         uint32_t id;
         uint64_t serial;
         std::string nodeName;

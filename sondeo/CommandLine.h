@@ -7,7 +7,8 @@ namespace sondeo {
 
 enum class Action { Help, Version, ListDevices, WatchDevices, Capture };
 
-struct CommandLine {
+struct CommandLine
+{
     Action action = Action::Capture;
     int32_t device = 0;
     int32_t side = 0;

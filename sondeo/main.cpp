@@ -51,7 +51,8 @@ int listDevices()
         const int32_t channels = devices.inputChannelCount(index);
         const std::optional<std::string> name = devices.deviceName(index);
         for (int32_t channel = 0; channel < channels; ++channel)
-            sondeo::writeDirect(STDOUT_FILENO, sondeo::deviceLine(name ? &*name : nullptr, index, channel));
+            sondeo::writeDirect(STDOUT_FILENO,
+                                sondeo::deviceLine(name ? &*name : nullptr, index, channel));
     }
     return 0;
 }
@@ -62,17 +63,19 @@ int listDevices()
 bool channelUsable(const sondeo::CommandLine &line)
 {
     if (line.side < 0) {
-        std::fprintf(stderr, "Sondeo: channel %d does not exist: channels are numbered from 0.\n", line.side);
+        std::fprintf(stderr, "Sondeo: channel %d does not exist: channels are numbered from 0.\n",
+                     line.side);
         return false;
     }
     if (line.side == 0)
         return true; // every device with inputs has a channel 0
     const int32_t channels = AudioDeviceList().inputChannelCount(line.device);
     if (channels > 0 && line.side >= channels) {
-        std::fprintf(stderr,
-                     "Sondeo: device %d has %d input channel%s (0 to %d); channel %d does not exist. "
-                     "Run \"Sondeo -d\" to list the channels.\n",
-                     line.device, channels, channels == 1 ? "" : "s", channels - 1, line.side);
+        std::fprintf(
+            stderr,
+            "Sondeo: device %d has %d input channel%s (0 to %d); channel %d does not exist. "
+            "Run \"Sondeo -d\" to list the channels.\n",
+            line.device, channels, channels == 1 ? "" : "s", channels - 1, line.side);
         return false;
     }
     return true;
@@ -218,8 +221,10 @@ int main(int argc, char **argv)
         if (!audio.startPlayback(kRequestedRate, kBufferSize, line.device, &captureBuffer))
             std::fputs(sondeo::failureLine(line.device, line.side).c_str(), stdout);
         // Without frames nothing else would flush the buffer: a reader
-        // waiting for frames learns now that none will come.
-        std::fflush(stdout);
+        // waiting for frames learns now that none will come. A working
+        // capture's lines still follow its first frame line.
+        if (!audio.capturing())
+            std::fflush(stdout);
     }
 
     if (parentPresent)

@@ -515,6 +515,9 @@ QString describeEnd(int waitStatus, bool failed)
         return QStringLiteral("it could not capture");
     if (waitStatus >= 0 && WIFSIGNALED(waitStatus))
         return QStringLiteral("killed by signal %1").arg(WTERMSIG(waitStatus));
+    // Sondeo ends by itself, with status 0, when its device or the audio server goes.
+    if (waitStatus >= 0 && WIFEXITED(waitStatus) && WEXITSTATUS(waitStatus) == 0)
+        return QStringLiteral("its device or the audio server went away");
     if (waitStatus >= 0 && WIFEXITED(waitStatus))
         return QStringLiteral("exit status %1").arg(WEXITSTATUS(waitStatus));
     return QStringLiteral("it could not be started");

@@ -42,8 +42,10 @@ inline constexpr std::string_view kFailurePrefix = "input->startPlayback( ";
 inline constexpr std::string_view kListingEnd = ">end of devices\n";
 // Word for word: the capture's own error lines; after them the tool runs
 // on without capturing.
-inline constexpr std::string_view kStreamFormatErrorPrefix = "get kAudioDevicePropertyStreamFormat error";
-inline constexpr std::string_view kBufferSizeErrorPrefix = "get kAudioDevicePropertyBufferSize error";
+inline constexpr std::string_view kStreamFormatErrorPrefix
+    = "get kAudioDevicePropertyStreamFormat error";
+inline constexpr std::string_view kBufferSizeErrorPrefix
+    = "get kAudioDevicePropertyBufferSize error";
 // Buffer large enough for any frame line, stamped or not.
 inline constexpr std::size_t kMaxFrameLine = 128;
 

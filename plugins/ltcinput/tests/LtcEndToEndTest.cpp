@@ -166,7 +166,8 @@ TEST_F(LtcEndToEnd, StoppedSourceTurnsRedWithinASecond)
         ++queries;
     }
     const auto took = duration_cast<milliseconds>(steady_clock::now() - stopped);
-    std::printf("red %lld ms (%d queries) after the source stopped\n", (long long)took.count(), queries);
+    std::printf("red %lld ms (%d queries) after the source stopped\n", (long long)took.count(),
+                queries);
     EXPECT_EQ(level, kStatusNoSignal);
     EXPECT_LE(queries, 16);
 
