@@ -43,6 +43,14 @@ void LtcInputRoster::stopWatching()
     watcher_.reset();
 }
 
+void LtcInputRoster::stopAll()
+{
+    stopWatching();
+    for (const auto &weak : inputs_)
+        if (auto input = weak.lock())
+            input->stop();
+}
+
 void LtcInputRoster::apply(const DeviceWatcher::Listing &listing)
 {
     std::erase_if(inputs_, [](const auto &weak) { return weak.expired(); });

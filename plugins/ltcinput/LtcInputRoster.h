@@ -25,6 +25,8 @@ public:
     // Starts following the devices through "Sondeo -w" at that path.
     void watch(const std::string &sondeoPath);
     void stopWatching();
+    // At the application's end: the watcher and every reader, collected.
+    void stopAll();
 
     // Main thread: one complete listing of the watch mode.
     void apply(const DeviceWatcher::Listing &listing);

@@ -679,7 +679,7 @@ void SMPTETimeInClass::initializePluginWithManager(PluginManager *manager)
     if (QCoreApplication::instance()) {
         roster->watch(SMPTETimeIn::sondeoPath().toStdString());
         QObject::connect(QCoreApplication::instance(), &QCoreApplication::aboutToQuit, roster.get(),
-                         &LtcInputRoster::stopWatching);
+                         &LtcInputRoster::stopAll);
     }
 }
 
