@@ -348,8 +348,12 @@ void SMPTETimeIn::processTCLine(std::string_view line)
         else
             labelStartNs_.reset();
     }
-    if (protocol::classify(line) != protocol::LineKind::Marker)
-        sawFrame_ = true;
+    if (restartEpisode_ && protocol::classify(line) != protocol::LineKind::Marker) {
+        restartEpisode_ = false;
+        platform::systemLog(QStringLiteral("%1: its reader runs again (started %2 times)")
+                                .arg(name())
+                                .arg(restarts_));
+    }
     setStatus(time ? time->timeInFrames() : 0);
 }
 
@@ -528,26 +532,17 @@ QString describeEnd(int waitStatus, bool failed)
 void SMPTETimeIn::superviseReader()
 {
     RestartBackoff backoff;
-    bool episode = false;
-    int restarts = 0;
     for (;;) {
         if (cpid_.load() != 0)
             TClistener(true);
         if (stopping_.load())
             return;
-        if (sawFrame_.exchange(false)) {
-            if (episode)
-                platform::systemLog(QStringLiteral("%1: its reader runs again (started %2 times)")
-                                        .arg(name())
-                                        .arg(restarts));
-            backoff.reset();
-            episode = false;
-            restarts = 0;
-        }
-        if (!episode) {
+        if (!restartEpisode_) {
             // Once per episode: the restarts that follow are quiet until
             // frames come again.
-            episode = true;
+            restartEpisode_ = true;
+            restarts_ = 0;
+            backoff.reset();
             platform::systemLog(
                 QStringLiteral("ERROR: %1: its reader (%2) ended (%3)%4; starting it again after "
                                "1 s, then at growing intervals up to %5 s")
@@ -560,7 +555,7 @@ void SMPTETimeIn::superviseReader()
             return;
         readerFailed_ = false;
         lastWaitStatus_ = -1;
-        ++restarts;
+        ++restarts_;
         if (!runSondeo(readerArguments(), true))
             continue;
     }

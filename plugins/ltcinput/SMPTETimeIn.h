@@ -165,7 +165,9 @@ private:
     std::atomic<bool> retryNow_ { false };
     // The reader said it will deliver no frames (listener thread only).
     bool readerFailed_ = false;
-    std::atomic<bool> sawFrame_ { false };
+    // Listener thread: restarts since the reader last delivered frames.
+    bool restartEpisode_ = false;
+    int restarts_ = 0;
     int lastWaitStatus_ = -1;
 
     // The child and its pipe belong to the listener while it runs.
