@@ -296,6 +296,9 @@ TEST_F(SondeoScript, AGoneDeviceIsWaitedForAndItsReturnStartsTheReaderAtOnce)
 // reads, and stopping it does not hang: the listener falls back to polling.
 TEST_F(SondeoScript, WithoutAWakeUpDescriptorTheListenerStillStops)
 {
+#if defined(__SANITIZE_ADDRESS__) || defined(__SANITIZE_THREAD__)
+    GTEST_SKIP() << "the sanitizer runtime itself needs free descriptors while the thread starts";
+#endif
     installSondeo("exec yes '" + frameLine(1, 2, 3, 4).substr(0, 36) + "'");
     // Every descriptor taken, then exactly two freed: the reader's pipe gets
     // them and the wake-up descriptor finds none.
