@@ -445,12 +445,16 @@ std::string SMPTETimeIn::nodeName() const
 
 void SMPTETimeIn::deviceListed(int32_t device, const std::string &nodeName)
 {
+    bool renumbered = false;
     {
         std::lock_guard lock(state_);
+        renumbered = device_ != device;
         device_ = device;
         nodeName_ = nodeName;
     }
-    if (!devicePresent_.exchange(true)) {
+    // A reader waiting to start again may have been refused under the old
+    // number (another device went): it need not wait out its delay.
+    if (!devicePresent_.exchange(true) || renumbered) {
         retryNow_ = true;
         if (wake_)
             wake_->raise();
@@ -610,8 +614,10 @@ void SMPTETimeIn::TClistener(bool frameLines)
             break;
         }
         // A wake-up that is no stop (the device is back) leaves a running reader alone.
-        if (count == 2 && fds[1].revents != 0 && !stopping_.load())
+        if (count == 2 && fds[1].revents != 0 && !stopping_.load()) {
             wake_->clear();
+            retryNow_ = false;
+        }
         if (ready < 0 || stopping_.load() || readerFailed_) {
             closeChild();
             break;
