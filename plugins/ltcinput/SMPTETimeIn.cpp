@@ -613,11 +613,11 @@ void SMPTETimeIn::TClistener(bool frameLines)
             closeChild();
             break;
         }
-        // A wake-up that is no stop (the device is back) leaves a running reader alone.
-        if (count == 2 && fds[1].revents != 0 && !stopping_.load()) {
+        // A wake-up that is no stop (the device is back or renumbered)
+        // leaves a running reader alone; should it end soon after, it is
+        // started again without delay.
+        if (count == 2 && fds[1].revents != 0 && !stopping_.load())
             wake_->clear();
-            retryNow_ = false;
-        }
         if (ready < 0 || stopping_.load() || readerFailed_) {
             closeChild();
             break;

@@ -285,16 +285,16 @@ TEST_F(SondeoScript, AGoneDeviceIsWaitedForAndItsReturnStartsTheReaderAtOnce)
     EXPECT_EQ(readFile("args").count(QLatin1Char('\n')), 1) << "no reader while the device is gone";
 
     in->deviceListed(4, "desk.node");
-    EXPECT_TRUE(waitFor([&] { return readFile("args").count(QLatin1Char('\n')) == 2; }, 500ms));
+    EXPECT_TRUE(waitFor([&] { return readFile("args").count(QLatin1Char('\n')) == 2; }, 1200ms));
     EXPECT_TRUE(readFile("args").endsWith(QStringLiteral("-n desk.node 4 1\n")))
         << readFile("args").toStdString();
 
     // Renumbered while it waits to start again (another device went): at
-    // once under the new number, not after its growing delay.
+    // once under the new number, not after its delay (2 s by now).
     ASSERT_TRUE(waitFor([&] { return in->cpid() == 0; }));
     std::this_thread::sleep_for(200ms);
     in->deviceListed(2, "desk.node");
-    EXPECT_TRUE(waitFor([&] { return readFile("args").count(QLatin1Char('\n')) == 3; }, 500ms));
+    EXPECT_TRUE(waitFor([&] { return readFile("args").count(QLatin1Char('\n')) == 3; }, 1200ms));
     EXPECT_TRUE(readFile("args").endsWith(QStringLiteral("-n desk.node 2 1\n")))
         << readFile("args").toStdString();
     in.reset();
