@@ -93,16 +93,21 @@ int watchDevices()
     if (!ParentWatch::begin())
         return 0;
     std::string last;
+    bool toldUnreachable = false; // once per outage, not every second
     for (;;) {
         {
             PipeWireGraph graph;
-            if (graph.connected() && !watchConnection(graph, last))
-                return 0;
-            if (!graph.connected())
+            if (graph.connected()) {
+                toldUnreachable = false;
+                if (!watchConnection(graph, last))
+                    return 0;
+            } else if (!toldUnreachable) {
+                toldUnreachable = true;
                 std::fprintf(stderr,
                              "Sondeo: cannot connect to the PipeWire audio server (%s); trying "
                              "again every second\n",
                              graph.connectError().c_str());
+            }
         }
         // No server: no devices, until it is back.
         if (!publish(std::string(protocol::kListingEnd), last))
