@@ -547,10 +547,14 @@ void SMPTETimeIn::superviseReader()
             restartEpisode_ = true;
             restarts_ = 0;
             backoff.reset();
+            // A device or server that went away is news, not a failure.
+            const bool wentAway = !readerFailed_ && lastWaitStatus_ >= 0
+                && WIFEXITED(lastWaitStatus_) && WEXITSTATUS(lastWaitStatus_) == 0;
             platform::systemLog(
-                QStringLiteral("ERROR: %1: its reader (%2) ended (%3)%4; starting it again after "
-                               "1 s, then at growing intervals up to %5 s")
-                    .arg(name(), program_, describeEnd(lastWaitStatus_, readerFailed_),
+                QStringLiteral("%1%2: its reader (%3) ended (%4)%5; starting it again after "
+                               "1 s, then at growing intervals up to %6 s")
+                    .arg(wentAway ? QString() : QStringLiteral("ERROR: "), name(), program_,
+                         describeEnd(lastWaitStatus_, readerFailed_),
                          devicePresent_.load() ? QString()
                                                : QStringLiteral(" and its device is gone"))
                     .arg(RestartBackoff::kLongest.count() / 1000));
