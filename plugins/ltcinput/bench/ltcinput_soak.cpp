@@ -23,6 +23,7 @@
 #include <chrono>
 #include <csignal>
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
 #include <map>
 #include <memory>
@@ -51,6 +52,15 @@ struct Options
 Options parse(int argc, char **argv)
 {
     Options o;
+    for (int i = 1; i < argc; ++i) {
+        if (!std::strcmp(argv[i], "--help") || !std::strcmp(argv[i], "-h")) {
+            std::puts("Usage: ltcinput_soak [--minutes N] [--report-minutes N] [--seed N]\n"
+                      "Runs the application with twelve Audio LTC inputs on a private PipeWire\n"
+                      "while sources come and go and readers are killed, and prints memory,\n"
+                      "descriptors, threads, zombies and green time per input (60 and 10 min).");
+            std::exit(0);
+        }
+    }
     for (int i = 1; i + 1 < argc; ++i) {
         if (!std::strcmp(argv[i], "--minutes"))
             o.minutes = std::atof(argv[++i]);
@@ -138,18 +148,21 @@ public:
         window_ = window;
         start_ = steady_clock::now();
         lastSample_ = start_;
-        report(0);
+        report();
         QTimer sample, cycle, report, end;
         QObject::connect(&sample, &QTimer::timeout, [this] { takeSample(); });
         sample.start(int(kSampleEvery.count()));
         QObject::connect(&cycle, &QTimer::timeout, [this] { cycleSource(); });
         cycle.start(int(duration_cast<milliseconds>(kSourceCycle).count()));
-        QObject::connect(&report, &QTimer::timeout, [this] { this->report(++reports_); });
+        QObject::connect(&report, &QTimer::timeout, [this] { this->report(); });
         report.start(int(options_.reportMinutes * 60000));
         scheduleKill();
-        QTimer::singleShot(int(options_.minutes * 60000) + 200, qApp, &QCoreApplication::quit);
+        // The last figures while everything still runs; quitting stops the readers.
+        QTimer::singleShot(int(options_.minutes * 60000) + 200, qApp, [this] {
+            summary();
+            qApp->quit();
+        });
         qApp->exec();
-        summary();
     }
 
 private:
@@ -230,7 +243,7 @@ private:
         }
     }
 
-    void report(int number)
+    void report()
     {
         const long rss = statusField("VmRSS:");
         const long threads = statusField("Threads:");
@@ -249,12 +262,11 @@ private:
             tally.intervalGreen = tally.intervalPresent = 0;
         }
         std::fflush(stdout);
-        (void)number;
     }
 
     void summary()
     {
-        report(++reports_);
+        report();
         std::printf("\n== summary after %.1f min, %d readers killed, %d source departures\n",
                     elapsed() / 60, kills_, nextAway_);
         if (samples_.size() > 2) {
@@ -264,6 +276,10 @@ private:
                         "threads %+ld\n",
                         last.rss - base.rss, last.fds - base.fds, last.threads - base.threads);
         }
+        int zombies = 0;
+        for (const Sample &sample : samples_)
+            zombies = std::max(zombies, sample.zombies);
+        std::printf("   most zombie children at a report: %d\n", zombies);
         double worst = 100;
         for (const auto &[name, tally] : tallies_)
             worst = std::min(worst, percent(tally.greenSeconds, tally.presentSeconds));
@@ -294,7 +310,6 @@ private:
     steady_clock::time_point lastSample_;
     int nextAway_ = 0;
     int kills_ = 0;
-    int reports_ = 0;
 };
 
 } // namespace
