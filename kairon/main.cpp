@@ -1,4 +1,5 @@
 #include "kairon/core/tsyncMainApp.h"
+#include "platform/TerminationSignals.h"
 
 #include <QMessageBox>
 #include <QString>
@@ -117,6 +118,10 @@ int main(int argc, char **argv)
                 .arg(error));
         return 1;
     }
+    // Ended from outside (service manager, logout, Ctrl+C in a terminal): the
+    // same way out as the Quit item, so the readers are stopped and the
+    // process exits with status 0.
+    platform::TerminationSignals termination([&app](int) { app.terminate(nullptr); });
     app.finishLaunching();
     return app.exec();
 }

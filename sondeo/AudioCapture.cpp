@@ -32,7 +32,8 @@ constexpr std::chrono::seconds kServerTimeout { 10 };
 
 } // namespace
 
-struct AudioCapture::Private {
+struct AudioCapture::Private
+{
     // Written on the main thread, read on PipeWire's threads.
     std::atomic<int> state { kIdle };
     int32_t bufferSize = 0;
@@ -43,6 +44,10 @@ struct AudioCapture::Private {
     uint32_t latencyFrames = 0;
     uint32_t latencyRate = 0;
     uint32_t device = 0;
+    // The listing's serial of the device: an identifier alone may name
+    // another node by the time this process connects again.
+    uint64_t deviceSerial = 0;
+    std::string expectedNodeName;
     capture::StreamDescription format;
     std::atomic<int32_t> channels { 0 };
     // The process callback reads these on the data thread.
@@ -80,7 +85,8 @@ struct AudioCapture::Private {
     void stop();
 
     static void onParamChanged(void *data, uint32_t id, const spa_pod *param);
-    static void onStateChanged(void *data, pw_stream_state old, pw_stream_state state, const char *error);
+    static void onStateChanged(void *data, pw_stream_state old, pw_stream_state state,
+                               const char *error);
     static void onProcess(void *data);
 };
 
@@ -94,7 +100,8 @@ void AudioCapture::Private::onParamChanged(void *data, uint32_t id, const spa_po
     d.graph->wake();
 }
 
-void AudioCapture::Private::onStateChanged(void *data, pw_stream_state, pw_stream_state state, const char *error)
+void AudioCapture::Private::onStateChanged(void *data, pw_stream_state, pw_stream_state state,
+                                           const char *error)
 {
     auto &d = *static_cast<AudioCapture::Private *>(data);
     if (state == PW_STREAM_STATE_ERROR) {
@@ -184,6 +191,11 @@ AudioCapture::~AudioCapture()
     d->graph.reset();
 }
 
+bool AudioCapture::capturing() const
+{
+    return d->delivering.load();
+}
+
 void AudioCapture::setChannel(int32_t channel)
 {
     d->channel = channel;
@@ -200,6 +212,11 @@ void AudioCapture::setTimingCallback(TimingCallback callback)
     d->timingCallback = callback;
 }
 
+void AudioCapture::setExpectedNodeName(const std::string &nodeName)
+{
+    d->expectedNodeName = nodeName;
+}
+
 std::string AudioCapture::Private::latency() const
 {
     if (latencyFrames && latencyRate)
@@ -207,7 +224,8 @@ std::string AudioCapture::Private::latency() const
     return std::to_string(bufferSize) + "/44100";
 }
 
-int AudioCapture::startPlayback(double, int32_t bufferSize, int32_t deviceNumber, SampleCallback callback)
+int AudioCapture::startPlayback(double, int32_t bufferSize, int32_t deviceNumber,
+                                SampleCallback callback)
 {
     // The rate is not applied to the device: the stream asks PipeWire for
     // 44100 Hz on its own, whatever the device runs at.
@@ -218,6 +236,9 @@ int AudioCapture::startPlayback(double, int32_t bufferSize, int32_t deviceNumber
     d->bufferSize = bufferSize;
     d->callback = callback;
     d->device = devices.deviceAt(deviceNumber);
+    d->deviceSerial = devices.serialAt(deviceNumber);
+    if (!d->expectedNodeName.empty() && devices.nodeName(deviceNumber) != d->expectedNodeName)
+        d->device = 0;
     if (d->device == 0 || !callback)
         return 0;
     d->configure();
@@ -252,12 +273,20 @@ void AudioCapture::Private::configure()
     // The device's channels are its output ports; a node may get them only
     // once its format is configured, so give it a moment.
     std::vector<capture::PortInfo> sourcePorts;
-    const bool found = graph->sync(kServerTimeout) && graph->waitUntil([&] {
-        sourcePorts = graph->ports(device, true);
-        return graph->node(device) && !sourcePorts.empty();
-    }, kServerTimeout);
+    const auto sameDevice = [&] {
+        const capture::NodeInfo *node = graph->node(device);
+        return node && node->serial == deviceSerial;
+    };
+    const bool found = graph->sync(kServerTimeout) && sameDevice()
+        && graph->waitUntil(
+            [&] {
+                sourcePorts = graph->ports(device, true);
+                return sameDevice() && !sourcePorts.empty();
+            },
+            kServerTimeout);
     if (!found) {
-        std::printf("get kAudioDevicePropertyStreamFormat error: %i\n", graph->node(device) ? -ENODATA : -ENODEV);
+        std::printf("get kAudioDevicePropertyStreamFormat error: %i\n",
+                    sameDevice() ? -ENODATA : -ENODEV);
         return;
     }
     const auto sourceChannels = uint32_t(sourcePorts.size());
@@ -287,7 +316,8 @@ void AudioCapture::Private::configure()
             },
             kServerTimeout)
         || !formatReadable) {
-        std::printf("get kAudioDevicePropertyStreamFormat error: %i\n", streamFailed ? -EIO : -ETIMEDOUT);
+        std::printf("get kAudioDevicePropertyStreamFormat error: %i\n",
+                    streamFailed ? -EIO : -ETIMEDOUT);
         return;
     }
     if (format.formatID != capture::StreamDescription::kLinearPCM) {
@@ -351,7 +381,8 @@ bool AudioCapture::Private::connectStream(uint32_t sourceChannels, uint64_t seri
                             // when the device goes, and frames of the wrong device would follow.
                             PW_KEY_NODE_DONT_RECONNECT, "true", nullptr);
     if (managed) {
-        pw_properties_setf(props, PW_KEY_TARGET_OBJECT, "%llu", static_cast<unsigned long long>(serial));
+        pw_properties_setf(props, PW_KEY_TARGET_OBJECT, "%llu",
+                           static_cast<unsigned long long>(serial));
         pw_properties_set(props, "stream.dont-remix", "true");
     } else
         pw_properties_set(props, "adapter.auto-port-config",
@@ -382,20 +413,24 @@ bool AudioCapture::Private::connectStream(uint32_t sourceChannels, uint64_t seri
     auto flags = PW_STREAM_FLAG_MAP_BUFFERS | PW_STREAM_FLAG_RT_PROCESS;
     if (managed)
         flags |= PW_STREAM_FLAG_AUTOCONNECT;
-    return pw_stream_connect(stream, PW_DIRECTION_INPUT, PW_ID_ANY, pw_stream_flags(flags), params, 1) >= 0;
+    return pw_stream_connect(stream, PW_DIRECTION_INPUT, PW_ID_ANY, pw_stream_flags(flags), params,
+                             1)
+        >= 0;
 }
 
 // Once the stream's input port exists, links the chosen channel's port to it.
 bool AudioCapture::Private::linkPort(const capture::PortInfo &sourcePort)
 {
     std::vector<capture::PortInfo> inputPorts;
-    const bool ready = graph->waitUntil([&] {
-        const uint32_t nodeId = pw_stream_get_node_id(stream);
-        if (nodeId == SPA_ID_INVALID)
-            return false;
-        inputPorts = graph->ports(nodeId, false);
-        return !inputPorts.empty() || streamFailed;
-    }, kServerTimeout);
+    const bool ready = graph->waitUntil(
+        [&] {
+            const uint32_t nodeId = pw_stream_get_node_id(stream);
+            if (nodeId == SPA_ID_INVALID)
+                return false;
+            inputPorts = graph->ports(nodeId, false);
+            return !inputPorts.empty() || streamFailed;
+        },
+        kServerTimeout);
     if (!ready || streamFailed)
         return false;
     pw_properties *props = pw_properties_new(nullptr, nullptr);

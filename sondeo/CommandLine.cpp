@@ -39,12 +39,18 @@ CommandLine scanArguments(int argc, const char *const *argv)
             line.action = Action::ListDevices;
             return line;
         }
+        if (std::strcmp(arg, protocol::kWatchFlag) == 0) {
+            line.action = Action::WatchDevices;
+            return line;
+        }
     }
     const char *numbers[2] = { nullptr, nullptr };
     int count = 0;
     for (int i = 1; i < argc; ++i) {
         if (std::strcmp(argv[i], protocol::kStampFlag) == 0)
             line.stamp = true;
+        else if (std::strcmp(argv[i], protocol::kNodeNameFlag) == 0 && i + 1 < argc)
+            line.nodeName = argv[++i];
         else if (count++ < 2)
             numbers[count - 1] = argv[i];
     }

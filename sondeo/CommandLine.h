@@ -1,21 +1,25 @@
 #pragma once
 
 #include <cstdint>
+#include <string>
 
 namespace sondeo {
 
-enum class Action { Help, Version, ListDevices, Capture };
+enum class Action { Help, Version, ListDevices, WatchDevices, Capture };
 
-struct CommandLine {
+struct CommandLine
+{
     Action action = Action::Capture;
     int32_t device = 0;
     int32_t side = 0;
     // "-t": frame lines carry the capture stamp of the frame's first bit.
     bool stamp = false;
+    // "-n NODENAME": the device must still carry this node name.
+    std::string nodeName;
 };
 
-// The first argument equal to "-h" (or "--help"), "-v" or "-d" decides;
-// otherwise, "-t" put aside, exactly two arguments give device and channel,
+// The first argument equal to "-h" (or "--help"), "-v", "-d" or "-w" decides;
+// otherwise, "-t" and "-n NODENAME" put aside, exactly two arguments give device and channel,
 // and anything else captures device 0, channel 0.
 CommandLine scanArguments(int argc, const char *const *argv);
 

@@ -10,6 +10,7 @@
 #include "sondeo/LineWriter.h"
 #include "sondeo/ParentWatch.h"
 #include "sondeo/TransitionDetector.h"
+#include "sondeo/capture/DeviceWatch.h"
 
 #include <cerrno>
 #include <cstdio>
@@ -40,7 +41,7 @@ struct Capture
     BiphaseDecoder *decoder = nullptr; // main thread only
     bool stamp = false;
 };
-Capture capture;
+Capture reading;
 
 int listDevices()
 {
@@ -50,7 +51,8 @@ int listDevices()
         const int32_t channels = devices.inputChannelCount(index);
         const std::optional<std::string> name = devices.deviceName(index);
         for (int32_t channel = 0; channel < channels; ++channel)
-            sondeo::writeDirect(STDOUT_FILENO, sondeo::deviceLine(name ? &*name : nullptr, index, channel));
+            sondeo::writeDirect(STDOUT_FILENO,
+                                sondeo::deviceLine(name ? &*name : nullptr, index, channel));
     }
     return 0;
 }
@@ -61,17 +63,19 @@ int listDevices()
 bool channelUsable(const sondeo::CommandLine &line)
 {
     if (line.side < 0) {
-        std::fprintf(stderr, "Sondeo: channel %d does not exist: channels are numbered from 0.\n", line.side);
+        std::fprintf(stderr, "Sondeo: channel %d does not exist: channels are numbered from 0.\n",
+                     line.side);
         return false;
     }
     if (line.side == 0)
         return true; // every device with inputs has a channel 0
     const int32_t channels = AudioDeviceList().inputChannelCount(line.device);
     if (channels > 0 && line.side >= channels) {
-        std::fprintf(stderr,
-                     "Sondeo: device %d has %d input channel%s (0 to %d); channel %d does not exist. "
-                     "Run \"Sondeo -d\" to list the channels.\n",
-                     line.device, channels, channels == 1 ? "" : "s", channels - 1, line.side);
+        std::fprintf(
+            stderr,
+            "Sondeo: device %d has %d input channel%s (0 to %d); channel %d does not exist. "
+            "Run \"Sondeo -d\" to list the channels.\n",
+            line.device, channels, channels == 1 ? "" : "s", channels - 1, line.side);
         return false;
     }
     return true;
@@ -107,8 +111,8 @@ sondeo::protocol::CaptureStamp systemClockStamp(int64_t monotonicNs)
 
 void printFrame(void *, const LtcFrame &frame)
 {
-    const int64_t start = capture.decoder ? capture.decoder->frameStart() : 0;
-    const bool written = capture.stamp && start != 0
+    const int64_t start = reading.decoder ? reading.decoder->frameStart() : 0;
+    const bool written = reading.stamp && start != 0
         ? sondeo::writeFrameLine(frame, systemClockStamp(start))
         : sondeo::writeFrameLine(frame);
     // The reader has closed the pipe. Normally the broken-pipe signal has
@@ -120,19 +124,19 @@ void printFrame(void *, const LtcFrame &frame)
 // Audio thread.
 void keepTiming(int64_t firstFrameNs, uint32_t rate)
 {
-    capture.timing = { firstFrameNs, rate };
+    reading.timing = { firstFrameNs, rate };
 }
 
 void addInterval(void *, uint8_t interval)
 {
-    capture.channel.add(interval, capture.detector->emittingFrame());
+    reading.channel.add(interval, reading.detector->emittingFrame());
 }
 
 int captureBuffer(uint32_t sampleCount, uint32_t stride, const float *samples)
 {
-    capture.channel.beginBuffer(capture.timing);
+    reading.channel.beginBuffer(reading.timing);
     TransitionDetector::processSamples(sampleCount, stride, samples);
-    capture.channel.endBuffer();
+    reading.channel.endBuffer();
     return 0;
 }
 
@@ -184,6 +188,8 @@ int main(int argc, char **argv)
         return 0;
     case sondeo::Action::ListDevices:
         return listDevices();
+    case sondeo::Action::WatchDevices:
+        return sondeo::watchDevices();
     case sondeo::Action::Capture:
         break;
     }
@@ -191,32 +197,38 @@ int main(int argc, char **argv)
     // Before any audio thread exists, so they all inherit the signal mask.
     const bool parentPresent = sondeo::ParentWatch::begin();
 
-    if (!capture.channel.open()) {
+    if (!reading.channel.open()) {
         std::perror("Sondeo: cannot create the interval pipe");
         return 0;
     }
 
     BiphaseDecoder decoder(&printFrame, nullptr);
-    capture.decoder = &decoder;
-    capture.stamp = line.stamp;
+    reading.decoder = &decoder;
+    reading.stamp = line.stamp;
     // The stream carries only the chosen channel: it is channel 0 of every buffer.
     TransitionDetector detector(0, &addInterval, nullptr,
                                 &sondeo::ParentWatch::checkFromAudioThread);
-    capture.detector = &detector;
+    reading.detector = &detector;
     TransitionDetector::install(&detector);
 
     AudioCapture audio;
     audio.setChannel(line.side);
     audio.setTimingCallback(&keepTiming);
+    audio.setExpectedNodeName(line.nodeName);
     if (line.stamp)
         audio.setLatency(kStampedLatencyFrames, kStampedLatencyRate);
     if (parentPresent && channelUsable(line)) {
         if (!audio.startPlayback(kRequestedRate, kBufferSize, line.device, &captureBuffer))
             std::fputs(sondeo::failureLine(line.device, line.side).c_str(), stdout);
+        // Without frames nothing else would flush the buffer: a reader
+        // waiting for frames learns now that none will come. A working
+        // capture's lines still follow its first frame line.
+        if (!audio.capturing())
+            std::fflush(stdout);
     }
 
     if (parentPresent)
-        runMainLoop(capture.channel, decoder, line.stamp);
+        runMainLoop(reading.channel, decoder, line.stamp);
 
     endTool();
 }

@@ -7,17 +7,19 @@
 #include "platform/ClassRegistry.h"
 #include "platform/SystemLog.h"
 #include "platform/UserDefaultsController.h"
+#include "plugins/ltcinput/LtcInputRoster.h"
 #include "plugins/ltcinput/LtcLineBuffer.h"
+#include "plugins/ltcinput/RestartBackoff.h"
 #include "plugins/ltcinput/_SMPTETimePrefController.h"
 #include "sondeo/protocol/LineProtocol.h"
 
+#include <QCoreApplication>
 #include <algorithm>
 #include <cerrno>
 #include <cmath>
 #include <cstring>
 #include <ctime>
 #include <poll.h>
-#include <sys/eventfd.h>
 #include <sys/time.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -29,6 +31,9 @@ const QString SMPTETimeIn::kInputLatencyKVO = QStringLiteral("values.audioLTC_in
 namespace {
 
 static platform::ClassRegistration<SMPTETimeInClass> registration;
+
+// Main thread: the inputs the class made, following the devices.
+std::unique_ptr<LtcInputRoster> roster;
 
 std::mutex overrideMutex;
 QString resourceFolderOverride;
@@ -92,10 +97,12 @@ SMPTETimeIn::~SMPTETimeIn()
 }
 
 std::shared_ptr<SMPTETimeIn> SMPTETimeIn::initWithThisChannel(int32_t device, int32_t side,
-                                                              const QString &name)
+                                                              const QString &name,
+                                                              const std::string &nodeName)
 {
     auto input = std::make_shared<SMPTETimeIn>();
     input->name_ = name;
+    input->nodeName_ = nodeName;
     auto &defaults = platform::UserDefaultsController::sharedUserDefaultsController();
     for (const QString &keyPath : { kCompensationKVO, kInputLatencyKVO })
         defaults.addObserver(input.get(), keyPath,
@@ -306,6 +313,9 @@ void SMPTETimeIn::processTCLine(std::string_view line)
     // The failure line and error messages are long, but no frames.
     const std::optional<protocol::FrameFields> fields = protocol::parseFrameLine(line);
     if (!fields) {
+        // Such a reader runs on without frames: it is ended and started again.
+        if (protocol::isCaptureFailure(line))
+            readerFailed_ = true;
         if (protocol::classify(line) == protocol::LineKind::Failure) {
             std::string_view text = line;
             while (!text.empty() && (text.back() == '\n' || text.back() == '\r'))
@@ -339,6 +349,12 @@ void SMPTETimeIn::processTCLine(std::string_view line)
             takeStamp(*time, stamp->totalNanoseconds(), time->timeInFrames() == lastFrame_ + 1);
         else
             labelStartNs_.reset();
+    }
+    if (restartEpisode_ && protocol::classify(line) != protocol::LineKind::Marker) {
+        restartEpisode_ = false;
+        platform::systemLog(QStringLiteral("%1: its reader runs again (started %2 times)")
+                                .arg(name())
+                                .arg(restarts_));
     }
     setStatus(time ? time->timeInFrames() : 0);
 }
@@ -392,28 +408,72 @@ void SMPTETimeIn::startDevice(int32_t device, int32_t side)
     }
     // A listener that stopped by itself is finished; collect its thread.
     joinListener();
-    device_ = device;
-    side_ = side;
-    stopping_ = false;
-    wakeFd_ = ::eventfd(0, EFD_CLOEXEC | EFD_NONBLOCK);
-    std::vector<std::string> args { std::to_string(device), std::to_string(side) };
-    if (compensate_.load())
-        args.insert(args.begin(), protocol::kStampFlag);
-    if (!runSondeo(args, true)) {
-        ::close(wakeFd_);
-        wakeFd_ = -1;
-        return;
+    {
+        std::lock_guard lock(state_);
+        device_ = device;
+        side_ = side;
     }
-    listener_ = std::thread([this] { TClistener(true); });
+    stopping_ = false;
+    if (!runSondeo(readerArguments(), true))
+        return;
+    // Made after the pipe: without it the listener still sees a stop in time.
+    wake_ = std::make_unique<WakeSignal>();
+    if (wake_->descriptor() < 0)
+        platform::systemLog(QStringLiteral("%1: no wake-up descriptor (%2); its reader is "
+                                           "watched by polling instead")
+                                .arg(name(), QString::fromLocal8Bit(std::strerror(errno))));
+    listener_ = std::thread([this] { superviseReader(); });
+}
+
+std::vector<std::string> SMPTETimeIn::readerArguments() const
+{
+    std::lock_guard lock(state_);
+    std::vector<std::string> args;
+    if (compensate_.load())
+        args.push_back(protocol::kStampFlag);
+    if (!nodeName_.empty()) {
+        args.push_back(protocol::kNodeNameFlag);
+        args.push_back(nodeName_);
+    }
+    args.push_back(std::to_string(device_));
+    args.push_back(std::to_string(side_));
+    return args;
+}
+
+std::string SMPTETimeIn::nodeName() const
+{
+    std::lock_guard lock(state_);
+    return nodeName_;
+}
+
+void SMPTETimeIn::deviceListed(int32_t device, const std::string &nodeName)
+{
+    bool renumbered = false;
+    {
+        std::lock_guard lock(state_);
+        renumbered = device_ != device;
+        device_ = device;
+        nodeName_ = nodeName;
+    }
+    // A reader waiting to start again may have been refused under the old
+    // number (another device went): it need not wait out its delay.
+    if (!devicePresent_.exchange(true) || renumbered) {
+        retryNow_ = true;
+        if (wake_)
+            wake_->raise();
+    }
+}
+
+void SMPTETimeIn::deviceGone()
+{
+    devicePresent_ = false;
 }
 
 void SMPTETimeIn::wakeListener()
 {
     stopping_ = true;
-    if (wakeFd_ >= 0) {
-        const uint64_t one = 1;
-        [[maybe_unused]] ssize_t n = ::write(wakeFd_, &one, sizeof one);
-    }
+    if (wake_)
+        wake_->raise();
 }
 
 void SMPTETimeIn::joinListener()
@@ -422,10 +482,7 @@ void SMPTETimeIn::joinListener()
         return;
     wakeListener();
     listener_.join();
-    if (wakeFd_ >= 0) {
-        ::close(wakeFd_);
-        wakeFd_ = -1;
-    }
+    wake_.reset();
 }
 
 void SMPTETimeIn::stop()
@@ -445,11 +502,13 @@ void SMPTETimeIn::closeChild()
     }
     if (child_.pid() > 0) {
         // After end of file the child has normally exited already; when we
-        // stop first, the closed pipe would only end it at its next line.
-        if (stopping_.load())
+        // stop first, or it will deliver nothing, the closed pipe would only
+        // end it at its next line.
+        if (stopping_.load() || readerFailed_)
             child_.terminate();
         const pid_t pid = child_.pid();
         const int status = child_.reap(std::chrono::milliseconds(1000));
+        lastWaitStatus_ = status;
         if (status >= 0 && WIFEXITED(status) && WEXITSTATUS(status) == 127)
             log_.log(
                 platform::LogPriority::Error,
@@ -461,33 +520,120 @@ void SMPTETimeIn::closeChild()
     cpid_ = 0;
 }
 
+namespace {
+
+QString describeEnd(int waitStatus, bool failed)
+{
+    if (failed)
+        return QStringLiteral("it could not capture");
+    if (waitStatus >= 0 && WIFSIGNALED(waitStatus))
+        return QStringLiteral("killed by signal %1").arg(WTERMSIG(waitStatus));
+    // Sondeo ends by itself, with status 0, when its device or the audio server goes.
+    if (waitStatus >= 0 && WIFEXITED(waitStatus) && WEXITSTATUS(waitStatus) == 0)
+        return QStringLiteral("its device or the audio server went away");
+    if (waitStatus >= 0 && WIFEXITED(waitStatus))
+        return QStringLiteral("exit status %1").arg(WEXITSTATUS(waitStatus));
+    return QStringLiteral("it could not be started");
+}
+
+} // namespace
+
+void SMPTETimeIn::superviseReader()
+{
+    RestartBackoff backoff;
+    for (;;) {
+        if (cpid_.load() != 0)
+            TClistener(true);
+        if (stopping_.load())
+            return;
+        if (!restartEpisode_) {
+            // Once per episode: the restarts that follow are quiet until
+            // frames come again.
+            restartEpisode_ = true;
+            restarts_ = 0;
+            backoff.reset();
+            // A device or server that went away is news, not a failure.
+            const bool wentAway = !readerFailed_ && lastWaitStatus_ >= 0
+                && WIFEXITED(lastWaitStatus_) && WEXITSTATUS(lastWaitStatus_) == 0;
+            platform::systemLog(
+                QStringLiteral("%1%2: its reader (%3) ended (%4)%5; starting it again after "
+                               "1 s, then at growing intervals up to %6 s")
+                    .arg(wentAway ? QString() : QStringLiteral("ERROR: "), name(), program_,
+                         describeEnd(lastWaitStatus_, readerFailed_),
+                         devicePresent_.load() ? QString()
+                                               : QStringLiteral(" and its device is gone"))
+                    .arg(RestartBackoff::kLongest.count() / 1000));
+        }
+        if (!waitBeforeRestart(backoff.next()))
+            return;
+        readerFailed_ = false;
+        lastWaitStatus_ = -1;
+        ++restarts_;
+        if (!runSondeo(readerArguments(), true))
+            continue;
+    }
+}
+
+bool SMPTETimeIn::waitBeforeRestart(std::chrono::milliseconds delay)
+{
+    using Clock = std::chrono::steady_clock;
+    const auto until = Clock::now() + delay;
+    while (!stopping_.load() && !retryNow_.load() && Clock::now() < until)
+        wake_->wait(std::chrono::duration_cast<std::chrono::milliseconds>(until - Clock::now()));
+    // A device that is gone is waited for, however long.
+    while (!stopping_.load() && !devicePresent_.load())
+        wake_->wait(std::chrono::milliseconds(60000));
+    retryNow_ = false;
+    return !stopping_.load();
+}
+
 void SMPTETimeIn::TClistener(bool frameLines)
 {
     totalReadersRunning_ += 1;
     LtcLineBuffer buffer;
     // Discovery must not hang the start of the application on a stuck child.
-    const int timeoutMs = frameLines ? -1 : 15000;
+    const int discoveryTimeoutMs = 15000;
+    const int wakeFd = wake_ ? wake_->descriptor() : -1;
+    // Without a wake-up descriptor the frame listener looks at the stop flag
+    // between short waits, so it can never hang.
+    const int timeoutMs = !frameLines ? discoveryTimeoutMs
+        : wake_                       ? wake_->pollTimeout(-1)
+                                      : WakeSignal::kFallbackPollMs;
     char chunk[127];
     while (child_.readFd() >= 0) {
-        struct pollfd fds[2] = { { child_.readFd(), POLLIN, 0 }, { wakeFd_, POLLIN, 0 } };
-        const nfds_t count = wakeFd_ >= 0 ? 2 : 1;
+        struct pollfd fds[2] = { { child_.readFd(), POLLIN, 0 }, { wakeFd, POLLIN, 0 } };
+        const nfds_t count = wakeFd >= 0 ? 2 : 1;
         const int ready = ::poll(fds, count, timeoutMs);
         if (ready < 0 && errno == EINTR)
             continue;
+        if (ready == 0 && frameLines) {
+            if (stopping_.load()) {
+                closeChild();
+                break;
+            }
+            continue;
+        }
         if (ready == 0) {
             platform::systemLog(
                 platform::LogPriority::Error,
                 QStringLiteral("ERROR: %1 -d gave no answer for %2 s; no Audio LTC inputs")
                     .arg(program_)
-                    .arg(timeoutMs / 1000));
+                    .arg(discoveryTimeoutMs / 1000));
             stopping_ = true;
             closeChild();
             break;
         }
-        if (ready < 0 || (count == 2 && fds[1].revents != 0) || stopping_.load()) {
+        // A wake-up that is no stop (the device is back or renumbered)
+        // leaves a running reader alone; should it end soon after, it is
+        // started again without delay.
+        if (count == 2 && fds[1].revents != 0 && !stopping_.load())
+            wake_->clear();
+        if (ready < 0 || stopping_.load() || readerFailed_) {
             closeChild();
             break;
         }
+        if (!(fds[0].revents & (POLLIN | POLLHUP | POLLERR)))
+            continue;
         const ssize_t n = ::read(child_.readFd(), chunk, sizeof chunk);
         if (n < 0 && (errno == EINTR || errno == EAGAIN))
             continue;
@@ -500,6 +646,10 @@ void SMPTETimeIn::TClistener(bool frameLines)
                 processTCLine(line);
             else
                 processTCDeviceLine(line);
+        }
+        if (readerFailed_) {
+            closeChild();
+            break;
         }
     }
     log_.log(platform::LogPriority::Debug,
@@ -529,7 +679,22 @@ void SMPTETimeInClass::initializePluginWithManager(PluginManager *manager)
     platform::systemLog(platform::LogPriority::Debug, QStringLiteral("SMPTETimeIn init a"));
     if (!manager)
         return;
-    for (const auto &d : devices)
-        manager->addPluginInstance(
-            SMPTETimeIn::initWithThisChannel(d->device(), d->side(), d->name()));
+    roster = std::make_unique<LtcInputRoster>(manager);
+    for (const auto &d : devices) {
+        auto input = SMPTETimeIn::initWithThisChannel(d->device(), d->side(), d->name());
+        roster->add(input);
+        manager->addPluginInstance(input);
+    }
+    // Devices that come and go while the application runs; the watcher's
+    // listings reach the roster through the main event loop.
+    if (QCoreApplication::instance()) {
+        roster->watch(SMPTETimeIn::sondeoPath().toStdString());
+        QObject::connect(QCoreApplication::instance(), &QCoreApplication::aboutToQuit, roster.get(),
+                         &LtcInputRoster::stopAll);
+    }
+}
+
+void SMPTETimeInClass::terminateClass()
+{
+    roster.reset();
 }

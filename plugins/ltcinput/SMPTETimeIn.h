@@ -6,10 +6,12 @@
 #include "platform/LogRateLimiter.h"
 #include "plugins/ltcinput/SondeoProcess.h"
 #include "plugins/ltcinput/StampedDelta.h"
+#include "plugins/ltcinput/WakeSignal.h"
 #include "plugins/ltcinput/audioDeviceDescription.h"
 
 #include <QString>
 #include <atomic>
+#include <chrono>
 #include <cstdint>
 #include <memory>
 #include <mutex>
@@ -46,9 +48,11 @@ public:
     SMPTETimeIn(const SMPTETimeIn &) = delete;
     SMPTETimeIn &operator=(const SMPTETimeIn &) = delete;
 
-    // A started input on that device and channel.
+    // A started input on that device and channel. With a node name the
+    // reader captures only while the device number still names that node.
     static std::shared_ptr<SMPTETimeIn> initWithThisChannel(int32_t device, int32_t side,
-                                                            const QString &name);
+                                                            const QString &name,
+                                                            const std::string &nodeName = {});
 
     static const QString kCompensationKVO; // bool
     static const QString kInputLatencyKVO; // milliseconds
@@ -72,7 +76,19 @@ public:
     TimeDelta currentTimeDelta() override;
     StatusLevel statusLevel() override;
 
+    // Starts the reader; a reader that ends by itself is started again after
+    // a growing wait (RestartBackoff) until stop().
     void startDevice(int32_t device, int32_t side);
+
+    // The device watcher's news, on the main thread. Listed: the device is
+    // present under this number (which may have changed); a reader waiting
+    // for it starts at once. Gone: no reader is started until it is back.
+    void deviceListed(int32_t device, const std::string &nodeName);
+    void deviceGone();
+    bool devicePresent() const { return devicePresent_.load(); }
+    std::string nodeName() const;
+    // The device's name as listed, without the channel word.
+    QString deviceName() const { return name_; }
     // Ends the reader: closes the pipe, ends the child and collects it. Safe
     // from any thread but the listener's own; waits for the listener to end.
     void stop();
@@ -107,6 +123,12 @@ public:
 private:
     bool runSondeo(const std::vector<std::string> &args, bool markerOnFailure);
     void wakeListener();
+    // The listener thread: reads until the reader ends, then starts it again.
+    void superviseReader();
+    std::vector<std::string> readerArguments() const;
+    // Waits `delay`, or until stopped or told that the device is back; then
+    // for as long as the device is known to be absent. False when stopping.
+    bool waitBeforeRestart(std::chrono::milliseconds delay);
     // Under state_: the smoothed delta and label start of a stamped frame.
     std::optional<int64_t> stampedDeltaNs() const;
     void takeStamp(const TCMDTime &time, int64_t stampNs, bool continues);
@@ -135,8 +157,19 @@ private:
 
     QString name_;
     DeviceList allAudioIns_;
+    // device_ and nodeName_ change on the main thread while the listener
+    // may read them for a restart: under state_ once started.
     int32_t device_ = 0;
     int32_t side_ = 0;
+    std::string nodeName_;
+    std::atomic<bool> devicePresent_ { true };
+    std::atomic<bool> retryNow_ { false };
+    // The reader said it will deliver no frames (listener thread only).
+    bool readerFailed_ = false;
+    // Listener thread: restarts since the reader last delivered frames.
+    bool restartEpisode_ = false;
+    int restarts_ = 0;
+    int lastWaitStatus_ = -1;
 
     // The child and its pipe belong to the listener while it runs.
     QString program_;
@@ -145,7 +178,7 @@ private:
     platform::LogRateLimiter log_;
     std::atomic<pid_t> cpid_ { 0 };
     std::thread listener_;
-    int wakeFd_ = -1;
+    std::unique_ptr<WakeSignal> wake_;
     std::atomic<bool> stopping_ { false };
 
     static std::atomic<int> totalReadersRunning_;
@@ -159,4 +192,5 @@ public:
     QString pluginName() const override;
     QWidget *preferenceView() override;
     void initializePluginWithManager(PluginManager *manager) override;
+    void terminateClass() override;
 };

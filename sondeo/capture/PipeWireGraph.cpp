@@ -11,7 +11,8 @@
 
 namespace capture {
 
-struct PipeWireGraph::Listeners {
+struct PipeWireGraph::Listeners
+{
     spa_hook core {};
     spa_hook registry {};
 };
@@ -41,8 +42,9 @@ PipeWireGraph::PipeWireGraph()
     // real-time scheduling (where the user may have it), so the audio keeps
     // flowing while the machine is busy.
     if (loop_)
-        context_ = pw_context_new(pw_thread_loop_get_loop(loop_),
-                                  pw_properties_new(PW_KEY_CONFIG_NAME, "client-rt.conf", nullptr), 0);
+        context_
+            = pw_context_new(pw_thread_loop_get_loop(loop_),
+                             pw_properties_new(PW_KEY_CONFIG_NAME, "client-rt.conf", nullptr), 0);
     if (!context_) {
         connectErrno_ = errno;
         connectError_ = std::strerror(connectErrno_);
@@ -103,9 +105,13 @@ PipeWireGraph::Lock::Lock(PipeWireGraph &graph)
     pw_thread_loop_lock(graph_.loop_);
 }
 
-PipeWireGraph::Lock::~Lock() { pw_thread_loop_unlock(graph_.loop_); }
+PipeWireGraph::Lock::~Lock()
+{
+    pw_thread_loop_unlock(graph_.loop_);
+}
 
-bool PipeWireGraph::waitUntil(const std::function<bool()> &predicate, std::chrono::milliseconds timeout)
+bool PipeWireGraph::waitUntil(const std::function<bool()> &predicate,
+                              std::chrono::milliseconds timeout)
 {
     timespec deadline {};
     pw_thread_loop_get_time(loop_, &deadline, int64_t(timeout.count()) * SPA_NSEC_PER_MSEC);
@@ -118,7 +124,10 @@ bool PipeWireGraph::waitUntil(const std::function<bool()> &predicate, std::chron
     return true;
 }
 
-void PipeWireGraph::wake() { pw_thread_loop_signal(loop_, false); }
+void PipeWireGraph::wake()
+{
+    pw_thread_loop_signal(loop_, false);
+}
 
 bool PipeWireGraph::sync(std::chrono::milliseconds timeout)
 {
@@ -134,7 +143,8 @@ std::vector<NodeInfo> PipeWireGraph::sourceNodes() const
     for (const auto &n : nodes_)
         if (n.mediaClass == "Audio/Source" || n.mediaClass == "Audio/Source/Virtual")
             sources.push_back(n);
-    std::stable_sort(sources.begin(), sources.end(), [](const NodeInfo &a, const NodeInfo &b) { return a.serial < b.serial; });
+    std::stable_sort(sources.begin(), sources.end(),
+                     [](const NodeInfo &a, const NodeInfo &b) { return a.serial < b.serial; });
     return sources;
 }
 
@@ -152,11 +162,13 @@ std::vector<PortInfo> PipeWireGraph::ports(uint32_t nodeId, bool output) const
     for (const auto &p : ports_)
         if (p.nodeId == nodeId && p.output == output)
             found.push_back(p);
-    std::stable_sort(found.begin(), found.end(), [](const PortInfo &a, const PortInfo &b) { return a.portId < b.portId; });
+    std::stable_sort(found.begin(), found.end(),
+                     [](const PortInfo &a, const PortInfo &b) { return a.portId < b.portId; });
     return found;
 }
 
-void PipeWireGraph::handleGlobal(void *data, uint32_t id, uint32_t, const char *type, uint32_t, const spa_dict *props)
+void PipeWireGraph::handleGlobal(void *data, uint32_t id, uint32_t, const char *type, uint32_t,
+                                 const spa_dict *props)
 {
     auto &self = *static_cast<PipeWireGraph *>(data);
     if (std::strcmp(type, PW_TYPE_INTERFACE_Node) == 0) {
@@ -169,6 +181,7 @@ void PipeWireGraph::handleGlobal(void *data, uint32_t id, uint32_t, const char *
         n.name = lookup(props, PW_KEY_NODE_NAME);
         n.description = lookup(props, PW_KEY_NODE_DESCRIPTION);
         self.nodes_.push_back(std::move(n));
+        ++self.generation_;
     } else if (std::strcmp(type, PW_TYPE_INTERFACE_Port) == 0) {
         const std::string node = lookup(props, PW_KEY_NODE_ID);
         if (node.empty())
@@ -180,6 +193,7 @@ void PipeWireGraph::handleGlobal(void *data, uint32_t id, uint32_t, const char *
         p.output = lookup(props, PW_KEY_PORT_DIRECTION) == "out";
         p.channel = lookup(props, PW_KEY_AUDIO_CHANNEL);
         self.ports_.push_back(p);
+        ++self.generation_;
     } else if (std::strcmp(type, PW_TYPE_INTERFACE_Metadata) == 0) {
         if (lookup(props, PW_KEY_METADATA_NAME) == "default")
             self.sessionManager_ = true;
@@ -190,8 +204,9 @@ void PipeWireGraph::handleGlobal(void *data, uint32_t id, uint32_t, const char *
 void PipeWireGraph::handleGlobalRemove(void *data, uint32_t id)
 {
     auto &self = *static_cast<PipeWireGraph *>(data);
-    std::erase_if(self.nodes_, [id](const NodeInfo &n) { return n.id == id; });
-    std::erase_if(self.ports_, [id](const PortInfo &p) { return p.id == id; });
+    if (std::erase_if(self.nodes_, [id](const NodeInfo &n) { return n.id == id; })
+        + std::erase_if(self.ports_, [id](const PortInfo &p) { return p.id == id; }))
+        ++self.generation_;
     if (self.removed_)
         self.removed_(id);
     self.wake();
@@ -213,7 +228,8 @@ void PipeWireGraph::handleError(void *data, uint32_t id, int, int res, const cha
     if (id == PW_ID_CORE) {
         self.failed_ = true;
         if (self.connectError_.empty())
-            self.connectError_ = std::string(message ? message : "") + " (" + std::strerror(res < 0 ? -res : res) + ")";
+            self.connectError_ = std::string(message ? message : "") + " ("
+                + std::strerror(res < 0 ? -res : res) + ")";
         if (res == -EPIPE && self.lost_)
             self.lost_();
         self.wake();

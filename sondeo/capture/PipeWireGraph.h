@@ -15,16 +15,18 @@ struct spa_dict;
 
 namespace capture {
 
-struct NodeInfo {
+struct NodeInfo
+{
     uint32_t id = 0;
     uint64_t serial = 0;
     std::string mediaClass;
-    std::string name;        // node.name
+    std::string name; // node.name
     std::string description; // node.description
 };
 
-struct PortInfo {
-    uint32_t id = 0;     // global id
+struct PortInfo
+{
+    uint32_t id = 0; // global id
     uint32_t nodeId = 0; // node.id
     uint32_t portId = 0; // port.id, the order within the node
     bool output = false;
@@ -35,7 +37,8 @@ struct PortInfo {
 // view of the nodes and ports in its registry. Everything but construction
 // and destruction must be called with the loop locked (Lock below); the
 // handlers run on the loop's thread with the lock held.
-class PipeWireGraph {
+class PipeWireGraph
+{
 public:
     PipeWireGraph();
     ~PipeWireGraph();
@@ -47,7 +50,8 @@ public:
     const std::string &connectError() const { return connectError_; }
     int connectErrno() const { return connectErrno_; }
 
-    class Lock {
+    class Lock
+    {
     public:
         explicit Lock(PipeWireGraph &graph);
         ~Lock();
@@ -76,6 +80,9 @@ public:
     bool sessionManagerRunning() const { return sessionManager_; }
     // A fatal error of the connection was reported.
     bool failed() const { return failed_; }
+    // Counts the nodes and ports that came and went: a changed value means
+    // the device list may have changed.
+    uint64_t generation() const { return generation_; }
 
     // Called on the loop's thread when a global disappears.
     void onRemoved(std::function<void(uint32_t id)> handler) { removed_ = std::move(handler); }
@@ -88,8 +95,8 @@ public:
 
 private:
     struct Listeners;
-    static void handleGlobal(void *data, uint32_t id, uint32_t permissions, const char *type, uint32_t version,
-                             const spa_dict *props);
+    static void handleGlobal(void *data, uint32_t id, uint32_t permissions, const char *type,
+                             uint32_t version, const spa_dict *props);
     static void handleGlobalRemove(void *data, uint32_t id);
     static void handleDone(void *data, uint32_t id, int seq);
     static void handleError(void *data, uint32_t id, int seq, int res, const char *message);
@@ -105,6 +112,7 @@ private:
     std::vector<PortInfo> ports_;
     bool sessionManager_ = false;
     bool failed_ = false;
+    uint64_t generation_ = 0;
     int lastDoneSeq_ = -1;
     std::function<void(uint32_t)> removed_;
     std::function<void()> lost_;

@@ -126,6 +126,30 @@ std::string deviceLine(const std::string *name, int32_t device, int32_t channel)
     return format(">device %s\t%i\t%i\n", shown.c_str(), device, channel);
 }
 
+std::string deviceLine(const std::string *name, int32_t device, int32_t channel,
+                       const std::string &nodeName)
+{
+    std::string line = deviceLine(name, device, channel);
+    std::string node = nodeName;
+    for (char &c : node) {
+        if (c == '\t' || c == '\n' || c == '\r')
+            c = ' ';
+    }
+    line.insert(line.size() - 1, "\t" + node);
+    return line;
+}
+
+bool isCaptureFailure(std::string_view line)
+{
+    return line.starts_with(kFailurePrefix) || line.starts_with(kStreamFormatErrorPrefix)
+        || line.starts_with(kBufferSizeErrorPrefix);
+}
+
+bool isListingEnd(std::string_view line)
+{
+    return withoutTerminator(line) == withoutTerminator(kListingEnd);
+}
+
 std::string failureLine(int32_t device, int32_t channel)
 {
     return format("input->startPlayback( %d, %d ); failed \n", device, channel);
@@ -226,6 +250,11 @@ std::optional<DeviceFields> parseDeviceLine(std::string_view line)
     if (t2 == std::string_view::npos)
         return std::nullopt;
     std::string_view last = text.substr(t2 + 1);
+    std::string_view nodeName;
+    if (const std::size_t t3 = last.find('\t'); t3 != std::string_view::npos) {
+        nodeName = last.substr(t3 + 1);
+        last = last.substr(0, t3);
+    }
     while (!last.empty() && last.back() == ' ')
         last.remove_suffix(1);
     int64_t device = 0, channel = 0;
@@ -235,6 +264,7 @@ std::optional<DeviceFields> parseDeviceLine(std::string_view line)
     fields.name = std::string(text.substr(kDevicePrefix.size(), t1 - kDevicePrefix.size()));
     fields.device = int32_t(device);
     fields.channel = int32_t(channel);
+    fields.nodeName = std::string(nodeName);
     return fields;
 }
 

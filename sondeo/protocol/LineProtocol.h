@@ -21,6 +21,13 @@ inline constexpr const char *kListFlag = "-d";
 // Asks for frame lines with a capture stamp; without it every frame line is
 // the 37-byte line.
 inline constexpr const char *kStampFlag = "-t";
+// Keeps running and lists the input channels again whenever the set of
+// devices changes; each listing ends with kListingEnd. Device lines then
+// carry the device's node name as a fourth field.
+inline constexpr const char *kWatchFlag = "-w";
+// "-n NODENAME" before the device number: capture only when that device
+// still has this node name, since numbers shift as devices come and go.
+inline constexpr const char *kNodeNameFlag = "-n";
 
 // A frame line without stamp: "HH:MM:SS.FFdcUU UU UU UU UU UU UU UU\n".
 inline constexpr std::size_t kFrameLineLength = 37;
@@ -31,6 +38,14 @@ inline constexpr std::string_view kMarkerLine = "11:11:11.11nc11 11 11 11 11 11 
 // Word for word: the start of a device listing line and of the failure line.
 inline constexpr std::string_view kDevicePrefix = ">device ";
 inline constexpr std::string_view kFailurePrefix = "input->startPlayback( ";
+// Ends one listing of the watch mode.
+inline constexpr std::string_view kListingEnd = ">end of devices\n";
+// Word for word: the capture's own error lines; after them the tool runs
+// on without capturing.
+inline constexpr std::string_view kStreamFormatErrorPrefix
+    = "get kAudioDevicePropertyStreamFormat error";
+inline constexpr std::string_view kBufferSizeErrorPrefix
+    = "get kAudioDevicePropertyBufferSize error";
 // Buffer large enough for any frame line, stamped or not.
 inline constexpr std::size_t kMaxFrameLine = 128;
 
@@ -73,6 +88,7 @@ struct DeviceFields
     std::string name;
     int32_t device = 0;
     int32_t channel = 0;
+    std::string nodeName; // watch mode only; empty otherwise
 };
 
 std::string versionLine();
@@ -82,6 +98,9 @@ std::string usageText();
 // made-up one; tabs and line ends in a name become spaces, since they would
 // split or end the line for the reader.
 std::string deviceLine(const std::string *name, int32_t device, int32_t channel);
+// The watch mode's device line: the same with "\tNODENAME" before the line end.
+std::string deviceLine(const std::string *name, int32_t device, int32_t channel,
+                       const std::string &nodeName);
 // Word for word: "input->startPlayback( DEVICE, CHANNEL ); failed \n".
 std::string failureLine(int32_t device, int32_t channel);
 
@@ -91,6 +110,10 @@ std::size_t formatFrameLine(const FrameFields &fields, const CaptureStamp *stamp
                             std::size_t size);
 
 LineKind classify(std::string_view line);
+// The failure line or one of the capture's error lines: the tool will not
+// deliver frames, though it keeps running.
+bool isCaptureFailure(std::string_view line);
+bool isListingEnd(std::string_view line);
 
 // Reads the fixed positions of a frame line as the plug-in always has: each
 // two-character field like atoi, drop-frame when character 11 is 'd'. Empty
@@ -99,7 +122,8 @@ std::optional<FrameFields> parseFrameLine(std::string_view line);
 // The stamp of a stamped frame line; empty for any other line.
 std::optional<CaptureStamp> parseStamp(std::string_view line);
 // ">device NAME\tDEVICE\tCHANNEL": empty unless both numbers are whole
-// decimal fields (so numbers above 9 read right).
+// decimal fields (so numbers above 9 read right). A fourth field is the
+// node name of the watch mode.
 std::optional<DeviceFields> parseDeviceLine(std::string_view line);
 
 } // namespace sondeo::protocol

@@ -58,9 +58,10 @@ PrivatePipeWire::PrivatePipeWire(const Options &options)
         "PIPEWIRE_LOG_SYSTEMD=false",
     };
     if (options_.sessionManager) {
-        bus_ = std::make_unique<ChildProcess>(ChildProcess::Options {
-            { which("dbus-daemon"), "--session", "--nofork", "--nopidfile", "--address=unix:path=" + run + "/bus" },
-            environmentWith(overrides_) });
+        bus_ = std::make_unique<ChildProcess>(
+            ChildProcess::Options { { which("dbus-daemon"), "--session", "--nofork", "--nopidfile",
+                                      "--address=unix:path=" + run + "/bus" },
+                                    environmentWith(overrides_) });
         overrides_.push_back("DBUS_SESSION_BUS_ADDRESS=unix:path=" + run + "/bus");
         const auto deadline = steady_clock::now() + options_.timeout;
         while (!fs::exists(run + "/bus") && steady_clock::now() < deadline && bus_->running())
@@ -71,19 +72,26 @@ PrivatePipeWire::PrivatePipeWire(const Options &options)
         }
     }
     exportEnvironment();
+    startServer();
+}
 
+bool PrivatePipeWire::startServer()
+{
+    if (pipewire_)
+        return true;
     pipewire_ = start({ which("pipewire") });
     if (!pipewire_->started()) {
         error_ = "cannot start pipewire: " + pipewire_->error();
-        return;
+        return false;
     }
     if (!waitFor("Core", "", "pipewire"))
-        return;
+        return false;
     if (options_.sessionManager) {
         wireplumber_ = start({ which("wireplumber") });
         // The session manager announces itself with the "default" metadata.
-        waitFor("Metadata", "metadata.name = \"default\"", "wireplumber");
+        return waitFor("Metadata", "metadata.name = \"default\"", "wireplumber");
     }
+    return true;
 }
 
 PrivatePipeWire::~PrivatePipeWire()
@@ -105,11 +113,16 @@ void PrivatePipeWire::stopServer()
     pipewire_.reset();
 }
 
-std::vector<std::string> PrivatePipeWire::environment() const { return environmentWith(overrides_); }
-
-std::unique_ptr<ChildProcess> PrivatePipeWire::start(const std::vector<std::string> &argv, bool dieWithParent) const
+std::vector<std::string> PrivatePipeWire::environment() const
 {
-    return std::make_unique<ChildProcess>(ChildProcess::Options { argv, environment(), dieWithParent });
+    return environmentWith(overrides_);
+}
+
+std::unique_ptr<ChildProcess> PrivatePipeWire::start(const std::vector<std::string> &argv,
+                                                     bool dieWithParent) const
+{
+    return std::make_unique<ChildProcess>(
+        ChildProcess::Options { argv, environment(), dieWithParent });
 }
 
 bool PrivatePipeWire::run(const std::vector<std::string> &argv, std::string &output, int &exitCode,
@@ -129,13 +142,15 @@ bool PrivatePipeWire::lists(const std::string &type, const std::string &text) co
 {
     std::string output;
     int code = -1;
-    const std::vector<std::string> argv = type == "Core" ? std::vector<std::string> { which("pw-cli"), "info", "0" }
-                                                         : std::vector<std::string> { which("pw-cli"), "ls", type };
-    return run(argv, output, code, seconds(10)) && code == 0 && output.find(text) != std::string::npos
-        && output.find("Error") == std::string::npos;
+    const std::vector<std::string> argv = type == "Core"
+        ? std::vector<std::string> { which("pw-cli"), "info", "0" }
+        : std::vector<std::string> { which("pw-cli"), "ls", type };
+    return run(argv, output, code, seconds(10)) && code == 0
+        && output.find(text) != std::string::npos && output.find("Error") == std::string::npos;
 }
 
-bool PrivatePipeWire::waitFor(const std::string &type, const std::string &text, const std::string &what)
+bool PrivatePipeWire::waitFor(const std::string &type, const std::string &text,
+                              const std::string &what)
 {
     const auto deadline = steady_clock::now() + options_.timeout;
     ChildProcess *daemon = what == "pipewire" ? pipewire_.get() : wireplumber_.get();
@@ -143,14 +158,14 @@ bool PrivatePipeWire::waitFor(const std::string &type, const std::string &text, 
         if (lists(type, text))
             return true;
         if (daemon && !daemon->running()) {
-            error_ = what + " ended before it was ready (exit status " + std::to_string(daemon->exitCode())
-                + "): " + daemon->errorText();
+            error_ = what + " ended before it was ready (exit status "
+                + std::to_string(daemon->exitCode()) + "): " + daemon->errorText();
             return false;
         }
         std::this_thread::sleep_for(milliseconds(20));
     }
-    error_ = what + " was not ready within " + std::to_string(options_.timeout.count()) + " ms: "
-        + (daemon ? daemon->errorText() : std::string());
+    error_ = what + " was not ready within " + std::to_string(options_.timeout.count())
+        + " ms: " + (daemon ? daemon->errorText() : std::string());
     return false;
 }
 

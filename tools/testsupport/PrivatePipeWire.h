@@ -15,9 +15,11 @@ namespace testsupport {
 // session bus, for the path where a session manager links the streams.
 // While it exists, this process's environment points at it too (restored on
 // destruction); children get it explicitly through environment().
-class PrivatePipeWire {
+class PrivatePipeWire
+{
 public:
-    struct Options {
+    struct Options
+    {
         bool sessionManager = false;
         std::chrono::milliseconds timeout = std::chrono::seconds(30);
     };
@@ -36,7 +38,8 @@ public:
     const std::string &directory() const { return directory_; }
     std::vector<std::string> environment() const;
 
-    std::unique_ptr<ChildProcess> start(const std::vector<std::string> &argv, bool dieWithParent = true) const;
+    std::unique_ptr<ChildProcess> start(const std::vector<std::string> &argv,
+                                        bool dieWithParent = true) const;
     // Runs a program to its end; false when it did not end within the timeout.
     bool run(const std::vector<std::string> &argv, std::string &output, int &exitCode,
              std::chrono::milliseconds timeout = std::chrono::seconds(30)) const;
@@ -44,6 +47,9 @@ public:
     // Ends the daemons (session manager first), as when the audio server
     // goes away under its clients.
     void stopServer();
+    // Starts the daemons again after stopServer(), as when the audio server
+    // comes back; false (with error()) when it did not get ready.
+    bool startServer();
 
     // Whether `pw-cli ls <type>` lists an object with this property text,
     // e.g. ("Node", "node.name = \"LTC 25fps\"").

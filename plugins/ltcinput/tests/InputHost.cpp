@@ -29,6 +29,9 @@ InputHost::InputHost()
 
 InputHost::~InputHost()
 {
+    // As the application's end does: the classes stop what they run beside their inputs.
+    for (const auto &cls : manager_->inputPluginClasses())
+        cls->terminateClass();
     AbstractPluginManager::setSharedManager(nullptr);
     manager_.reset();
 }
@@ -82,7 +85,19 @@ QStringList statFields(pid_t pid, QString *command = nullptr)
 
 } // namespace
 
-std::vector<pid_t> sondeoChildren()
+namespace {
+
+// The device watcher is "Sondeo -w"; a zombie has no arguments left and
+// counts as a reader.
+bool isWatcher(pid_t pid)
+{
+    QFile f(QStringLiteral("/proc/%1/cmdline").arg(pid));
+    if (!f.open(QIODevice::ReadOnly))
+        return false;
+    return f.readAll().split('\0').contains(QByteArray("-w"));
+}
+
+std::vector<pid_t> sondeoChildrenOfKind(bool watchers)
 {
     std::vector<pid_t> found;
     const pid_t self = ::getpid();
@@ -95,10 +110,23 @@ std::vector<pid_t> sondeoChildren()
         QString command;
         const QStringList fields = statFields(pid, &command);
         // fields[0] is the state, fields[1] the parent.
-        if (fields.size() > 1 && fields[1].toInt() == self && command == QLatin1String("Sondeo"))
+        if (fields.size() > 1 && fields[1].toInt() == self && command == QLatin1String("Sondeo")
+            && isWatcher(pid) == watchers)
             found.push_back(pid);
     }
     return found;
+}
+
+} // namespace
+
+std::vector<pid_t> sondeoChildren()
+{
+    return sondeoChildrenOfKind(false);
+}
+
+std::vector<pid_t> sondeoWatchers()
+{
+    return sondeoChildrenOfKind(true);
 }
 
 double processCpuSeconds(pid_t pid)

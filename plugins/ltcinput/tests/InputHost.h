@@ -31,8 +31,10 @@ private:
     std::shared_ptr<PluginManager> manager_;
 };
 
-// Sondeo processes whose parent is this process, running or zombie.
+// Sondeo readers whose parent is this process, running or zombie.
 std::vector<pid_t> sondeoChildren();
+// The device watchers ("Sondeo -w") among this process's children.
+std::vector<pid_t> sondeoWatchers();
 // User plus system CPU time of a process in seconds, from /proc; -1 when gone.
 double processCpuSeconds(pid_t pid);
 // The build tree's root: KAIRON_BUILD_DIR, or the tree these tests were built in.

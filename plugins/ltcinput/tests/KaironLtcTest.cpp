@@ -18,10 +18,13 @@
 #include <QRegularExpression>
 #include <QTemporaryDir>
 #include <QTimer>
+#include <algorithm>
 #include <chrono>
 #include <cmath>
+#include <csignal>
 #include <ctime>
 #include <functional>
+#include <memory>
 #include <sys/time.h>
 
 namespace {
@@ -153,6 +156,156 @@ TEST(KaironWithLtc, AutomaticSelectionShowsTheLtcInputAndItsRowTurnsRedWhenItSto
     EXPECT_LE(took, 1500ms);
     EXPECT_TRUE(spinUntil([] { return ltctest::sondeoChildren().size() == 1; }, 5s))
         << "the stopped source's Sondeo children are collected; the other input's stays";
+}
+
+// What the main window shows of the inputs, row by row.
+class InputRows
+{
+public:
+    explicit InputRows(mainWindow *window)
+        : window_(window)
+    {
+    }
+
+    int rowOf(const QString &name) const
+    {
+        InputListModel *model = window_->model();
+        for (int r = 0; r < model->rowCount(); ++r)
+            if (model->data(model->index(r, InputListModel::TextColumn))
+                    .toString()
+                    .startsWith(name))
+                return r;
+        return -1;
+    }
+    int count() const { return window_->model()->rowCount(); }
+    bool is(const QString &name, const QPixmap &light) const
+    {
+        const int row = rowOf(name);
+        InputListModel *model = window_->model();
+        return row >= 0
+            && qvariant_cast<QPixmap>(
+                   model->data(model->index(row, InputListModel::StatusColumn), Qt::DecorationRole))
+                   .cacheKey()
+            == light.cacheKey();
+    }
+    bool green(const QString &name) const { return is(name, window_->greenLight()); }
+    bool red(const QString &name) const { return is(name, window_->redLight()); }
+
+private:
+    mainWindow *window_;
+};
+
+mainWindow *launch()
+{
+    tsyncMainApp *app = tsyncMainApp::sharedApplication();
+    QString error;
+    if (!app || !app->loadMainInterface(&error)) {
+        ADD_FAILURE() << error.toStdString();
+        return nullptr;
+    }
+    app->finishLaunching();
+    return app->mainWindowController();
+}
+
+std::vector<std::string> ltcSource(const char *name)
+{
+    return { "--name", name, "--fps", "30" };
+}
+
+milliseconds since(steady_clock::time_point start)
+{
+    return duration_cast<milliseconds>(steady_clock::now() - start);
+}
+
+// Green needs 60 steady frames after capture starts: two seconds at 30 fps.
+constexpr auto kGreenAfterCapture = 2500ms;
+
+// Devices that come and go while the application runs: a source created
+// after launch becomes a new input and turns green; one removed and created
+// again under the same name turns its input red, then green, with no second
+// row; the other input's row stays as it was.
+TEST(KaironWithLtc, SourcesThatComeAndGoWhileItRuns)
+{
+    testsupport::PrivatePipeWire pipewire;
+    ASSERT_TRUE(pipewire.ready()) << pipewire.error();
+    testsupport::LtcSourceProcess stage(pipewire, ltcSource("Stage"));
+    ASSERT_TRUE(stage.ready()) << stage.error();
+    mainWindow *window = launch();
+    ASSERT_TRUE(window);
+    const InputRows rows(window);
+    ASSERT_TRUE(spinUntil([&] { return rows.green(QStringLiteral("Stage (Left)")); }, 10s));
+    const int stageRow = rows.rowOf(QStringLiteral("Stage (Left)"));
+
+    auto late = std::make_unique<testsupport::LtcSourceProcess>(pipewire, ltcSource("Late"));
+    ASSERT_TRUE(late->ready()) << late->error();
+    auto created = steady_clock::now();
+    ASSERT_TRUE(spinUntil([&] { return rows.rowOf(QStringLiteral("Late (Left)")) >= 0; }, 3s))
+        << "a source created after launch is no input within 3 s";
+    ASSERT_TRUE(spinUntil([&] { return rows.green(QStringLiteral("Late (Left)")); },
+                          3s + kGreenAfterCapture));
+    std::printf("new source: green after %lld ms\n", (long long)since(created).count());
+    const int rowsWithLate = rows.count();
+
+    late.reset(); // its node leaves the graph
+    ASSERT_TRUE(spinUntil([&] { return rows.red(QStringLiteral("Late (Left)")); }, 2s));
+    spin(1500); // the input waits for its device
+    EXPECT_TRUE(rows.red(QStringLiteral("Late (Left)")));
+
+    late = std::make_unique<testsupport::LtcSourceProcess>(pipewire, ltcSource("Late"));
+    ASSERT_TRUE(late->ready()) << late->error();
+    created = steady_clock::now();
+    EXPECT_TRUE(spinUntil([&] { return rows.green(QStringLiteral("Late (Left)")); },
+                          3s + kGreenAfterCapture))
+        << "the returning source's input does not capture again";
+    std::printf("returning source: green after %lld ms\n", (long long)since(created).count());
+    EXPECT_EQ(rows.count(), rowsWithLate) << "a returning device makes no second input";
+    EXPECT_EQ(rows.rowOf(QStringLiteral("Stage (Left)")), stageRow);
+    EXPECT_TRUE(rows.green(QStringLiteral("Stage (Left)")));
+}
+
+// A reader killed outright is started again and its input is green within
+// 5 s; the audio server stopped and started again (its sources with it)
+// has every input green within 10 s.
+TEST(KaironWithLtc, ReadersComeBackAfterAKillAndAnAudioServerRestart)
+{
+    testsupport::PrivatePipeWire pipewire;
+    ASSERT_TRUE(pipewire.ready()) << pipewire.error();
+    auto stage = std::make_unique<testsupport::LtcSourceProcess>(pipewire, ltcSource("Stage"));
+    auto booth = std::make_unique<testsupport::LtcSourceProcess>(pipewire, ltcSource("Booth"));
+    ASSERT_TRUE(stage->ready() && booth->ready()) << stage->error() << booth->error();
+    mainWindow *window = launch();
+    ASSERT_TRUE(window);
+    const InputRows rows(window);
+    const QStringList names { QStringLiteral("Stage (Left)"), QStringLiteral("Booth (Left)") };
+    auto allGreen = [&] {
+        return std::all_of(names.begin(), names.end(),
+                           [&](const QString &n) { return rows.green(n); });
+    };
+    ASSERT_TRUE(spinUntil(allGreen, 10s));
+
+    const std::vector<pid_t> readers = ltctest::sondeoChildren();
+    ASSERT_EQ(readers.size(), 2u);
+    for (pid_t reader : readers)
+        ::kill(reader, SIGKILL);
+    const auto killed = steady_clock::now();
+    ASSERT_TRUE(spinUntil([&] { return rows.red(names[0]) && rows.red(names[1]); }, 2s));
+    EXPECT_TRUE(spinUntil(allGreen, 5s)) << "killed readers are not back within 5 s";
+    std::printf("killed readers: green again after %lld ms\n", (long long)since(killed).count());
+
+    stage.reset();
+    booth.reset();
+    pipewire.stopServer();
+    spin(1500);
+    ASSERT_TRUE(pipewire.startServer()) << pipewire.error();
+    stage = std::make_unique<testsupport::LtcSourceProcess>(pipewire, ltcSource("Stage"));
+    booth = std::make_unique<testsupport::LtcSourceProcess>(pipewire, ltcSource("Booth"));
+    ASSERT_TRUE(stage->ready() && booth->ready()) << stage->error() << booth->error();
+    const auto restarted = steady_clock::now();
+    EXPECT_TRUE(spinUntil(allGreen, 10s)) << "inputs are not green within 10 s of the server";
+    std::printf("audio server restarted: green again after %lld ms\n",
+                (long long)since(restarted).count());
+    EXPECT_EQ(ltctest::sondeoChildren().size(), 2u);
+    EXPECT_EQ(ltctest::sondeoWatchers().size(), 1u);
 }
 
 } // namespace

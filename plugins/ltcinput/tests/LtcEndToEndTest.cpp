@@ -136,6 +136,7 @@ TEST_F(LtcEndToEnd, SourcesBecomeNamedInputsAndTheLtcChannelTurnsGreen)
     }
     // The instances are gone with the manager: no Sondeo runs and none is a zombie.
     EXPECT_TRUE(ltctest::sondeoChildren().empty());
+    EXPECT_TRUE(ltctest::sondeoWatchers().empty());
 }
 
 TEST_F(LtcEndToEnd, StoppedSourceTurnsRedWithinASecond)
@@ -165,7 +166,8 @@ TEST_F(LtcEndToEnd, StoppedSourceTurnsRedWithinASecond)
         ++queries;
     }
     const auto took = duration_cast<milliseconds>(steady_clock::now() - stopped);
-    std::printf("red %lld ms (%d queries) after the source stopped\n", (long long)took.count(), queries);
+    std::printf("red %lld ms (%d queries) after the source stopped\n", (long long)took.count(),
+                queries);
     EXPECT_EQ(level, kStatusNoSignal);
     EXPECT_LE(queries, 16);
 

@@ -16,6 +16,7 @@
 #include <chrono>
 #include <csignal>
 #include <cstring>
+#include <fcntl.h>
 #include <functional>
 #include <sys/wait.h>
 #include <thread>
@@ -233,6 +234,105 @@ TEST_F(SondeoScript, StopFromTheMainThreadWhileReadingEndsTheReaderCleanly)
     EXPECT_TRUE(noChildLeft());
 }
 
+// A reader that ends by itself is started again, after 1 s, then 2 s (so
+// it never spins), and the episode is logged once; once it delivers frames
+// the input reads on.
+TEST_F(SondeoScript, AReaderThatEndsIsStartedAgainAtGrowingIntervalsAndLoggedOnce)
+{
+    const std::string starts = path("starts").toStdString();
+    installSondeo("date +%s.%N >> '" + starts
+                  + "'\n"
+                    "[ $(wc -l < '"
+                  + starts + "') -ge 3 ] && exec yes '" + frameLine(1, 2, 3, 4).substr(0, 36)
+                  + "'\nexit 3");
+    testing::internal::CaptureStderr();
+    auto in = SMPTETimeIn::initWithThisChannel(0, 0, QStringLiteral("Flaky"));
+    const bool reads = waitFor([&] { return bool(in->myTime()); }, 10s);
+    in.reset();
+    const std::string log = testing::internal::GetCapturedStderr();
+    ASSERT_TRUE(reads) << log;
+
+    const QStringList times = readFile("starts").split(QLatin1Char('\n'), Qt::SkipEmptyParts);
+    ASSERT_EQ(times.size(), 3);
+    const double first = times[1].toDouble() - times[0].toDouble();
+    const double second = times[2].toDouble() - times[1].toDouble();
+    EXPECT_GE(first, 0.9);
+    EXPECT_GE(second, 1.9);
+    EXPECT_GT(second, first * 1.5) << "the wait grows";
+
+    auto count = [&](const std::string &text) {
+        size_t n = 0;
+        for (size_t at = log.find(text); at != std::string::npos; at = log.find(text, at + 1))
+            ++n;
+        return n;
+    };
+    EXPECT_EQ(count("Flaky (Left): its reader ("), 1u) << log;
+    EXPECT_NE(log.find("exit status 3"), std::string::npos) << log;
+    EXPECT_EQ(count("Flaky (Left): its reader runs again (started 2 times)"), 1u) << log;
+    EXPECT_TRUE(noChildLeft());
+}
+
+// A device that is gone is waited for without starting readers; listed
+// again, the reader starts at once under the number and node name given.
+TEST_F(SondeoScript, AGoneDeviceIsWaitedForAndItsReturnStartsTheReaderAtOnce)
+{
+    const std::string args = path("args").toStdString();
+    installSondeo("printf '%s\\n' \"$*\" >> '" + args + "'\nexit 0");
+    auto in = SMPTETimeIn::initWithThisChannel(0, 1, QStringLiteral("Desk"), "desk.node");
+    in->deviceGone();
+    ASSERT_TRUE(waitFor([&] { return in->cpid() == 0; }));
+    std::this_thread::sleep_for(2500ms); // past several restart waits
+    EXPECT_EQ(readFile("args").count(QLatin1Char('\n')), 1) << "no reader while the device is gone";
+
+    in->deviceListed(4, "desk.node");
+    EXPECT_TRUE(waitFor([&] { return readFile("args").count(QLatin1Char('\n')) == 2; }, 1200ms));
+    EXPECT_TRUE(readFile("args").endsWith(QStringLiteral("-n desk.node 4 1\n")))
+        << readFile("args").toStdString();
+
+    // Renumbered while it waits to start again (another device went): at
+    // once under the new number, not after its delay (2 s by now).
+    ASSERT_TRUE(waitFor([&] { return in->cpid() == 0; }));
+    std::this_thread::sleep_for(200ms);
+    in->deviceListed(2, "desk.node");
+    EXPECT_TRUE(waitFor([&] { return readFile("args").count(QLatin1Char('\n')) == 3; }, 1200ms));
+    EXPECT_TRUE(readFile("args").endsWith(QStringLiteral("-n desk.node 2 1\n")))
+        << readFile("args").toStdString();
+    in.reset();
+    EXPECT_TRUE(noChildLeft());
+}
+
+// With no descriptor left for its wake-up signal, a started input still
+// reads, and stopping it does not hang: the listener falls back to polling.
+TEST_F(SondeoScript, WithoutAWakeUpDescriptorTheListenerStillStops)
+{
+#if defined(__SANITIZE_ADDRESS__) || defined(__SANITIZE_THREAD__)
+    GTEST_SKIP() << "the sanitizer runtime itself needs free descriptors while the thread starts";
+#endif
+    installSondeo("exec yes '" + frameLine(1, 2, 3, 4).substr(0, 36) + "'");
+    // Every descriptor taken, then exactly two freed: the reader's pipe gets
+    // them and the wake-up descriptor finds none.
+    std::vector<int> taken;
+    for (int fd; (fd = ::open("/dev/null", O_RDONLY | O_CLOEXEC)) >= 0;)
+        taken.push_back(fd);
+    ASSERT_EQ(errno, EMFILE);
+    ASSERT_GE(taken.size(), 2u);
+    ::close(taken.back());
+    taken.pop_back();
+    ::close(taken.back());
+    taken.pop_back();
+    auto in = SMPTETimeIn::initWithThisChannel(0, 0, QStringLiteral("Crowded"));
+    for (int fd : taken)
+        ::close(fd);
+    ASSERT_GT(in->cpid(), 0);
+    ASSERT_TRUE(waitFor([&] { return bool(in->myTime()); }));
+
+    const auto before = std::chrono::steady_clock::now();
+    in->stop();
+    EXPECT_LT(std::chrono::steady_clock::now() - before, 2s);
+    EXPECT_EQ(SMPTETimeIn::totalReadersRunning(), 0);
+    EXPECT_TRUE(noChildLeft());
+}
+
 TEST_F(SondeoScript, ChildIgnoringTerminationIsStillCollected)
 {
     installSondeo("trap '' TERM\nwhile :; do sleep 0.05; done");
@@ -306,8 +406,9 @@ TEST_F(SondeoScript, SwitchingCompensationRestartsTheReader)
     in->setCompensation(initially, 0);
     ASSERT_TRUE(waitFor([&] { return readFile("args").count(QLatin1Char('\n')) == 3; }));
     std::this_thread::sleep_for(100ms);
-    EXPECT_EQ(readFile("args"), initially ? QStringLiteral("-t 0 1\n0 1\n-t 0 1\n")
-                                          : QStringLiteral("0 1\n-t 0 1\n0 1\n"));
+    EXPECT_EQ(readFile("args"),
+              initially ? QStringLiteral("-t 0 1\n0 1\n-t 0 1\n")
+                        : QStringLiteral("0 1\n-t 0 1\n0 1\n"));
     EXPECT_NE(in->cpid(), 0);
     in.reset();
     EXPECT_TRUE(waitFor(noChildLeft));

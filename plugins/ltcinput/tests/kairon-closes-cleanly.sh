@@ -2,7 +2,7 @@
 # The real Kairon of a build tree with two LTC sources on a private PipeWire:
 # each Audio LTC input runs a Sondeo child; a source that goes away ends its
 # Sondeo, which Kairon collects (no zombie); closing Kairon, from its menu or
-# with SIGTERM, leaves no Sondeo running. Usage: kairon-closes-cleanly.sh <build tree>
+# with SIGTERM, SIGINT or SIGHUP, ends it with status 0 and leaves no Sondeo. Usage: kairon-closes-cleanly.sh <build tree>
 set -uo pipefail
 build=${1:?usage: kairon-closes-cleanly.sh <build tree>}
 command -v xdotool >/dev/null || { echo "needs xdotool (scripts/install-deps.sh installs it)"; exit 1; }
@@ -36,15 +36,23 @@ start_source() { # name -> pid in $source_pid
   source_pid=$ltcsource_pid
 }
 
-# "pid state" of each Sondeo child of a process, zombies included.
+# "pid state" of each Sondeo child of a process, zombies included; with
+# "watcher", the device watcher (Sondeo -w) instead of the readers.
 sondeo_children() {
-  local parent=$1 s line comm state ppid rest p
+  local parent=$1 kind=${2:-reader} s line comm state ppid rest p
   for s in /proc/[0-9]*/stat; do
     line=$(cat "$s" 2>/dev/null) || continue
     comm=${line#*(}; comm=${comm%)*}
     rest=${line##*) }
     read -r state ppid _ <<< "$rest"
-    if [ "$ppid" = "$parent" ] && [ "$comm" = Sondeo ]; then p=${s#/proc/}; echo "${p%/stat} $state"; fi
+    if [ "$ppid" = "$parent" ] && [ "$comm" = Sondeo ]; then
+      p=${s#/proc/}; p=${p%/stat}
+      if tr '\0' '\n' < "/proc/$p/cmdline" 2>/dev/null | grep -qx -- -w; then
+        [ "$kind" = watcher ] && echo "$p $state"
+      else
+        [ "$kind" = reader ] && echo "$p $state"
+      fi
+    fi
   done
 }
 
@@ -54,17 +62,19 @@ wait_for() { # seconds command...: true once the command is
   "$@"
 }
 
-for how in menu SIGTERM; do
+for how in menu SIGTERM SIGINT SIGHUP; do
   start_source A; a=$source_pid
   start_source B; b=$source_pid
-  "$build/bin/Kairon" >"$work/kairon.log" 2>&1 &
+  # A background job of a script starts with SIGINT ignored, which Kairon
+  # respects: give it the defaults a terminal's foreground job has.
+  env --default-signal=INT,HUP "$build/bin/Kairon" >"$work/kairon.log" 2>&1 &
   kairon=$!
   two_running() {
     kill -0 "$kairon" 2>/dev/null || fail "Kairon ended while starting"
     [ "$(sondeo_children "$kairon" | awk '$2 != "Z"' | wc -l)" -eq 2 ]
   }
   wait_for 20 two_running || fail "Kairon does not run two Sondeo children: $(sondeo_children "$kairon")"
-  recorded=$(sondeo_children "$kairon" | awk '{print $1}')
+  recorded=$( (sondeo_children "$kairon"; sondeo_children "$kairon" watcher) | awk '{print $1}')
 
   kill "$b"; wait "$b" 2>/dev/null
   one_left() { [ "$(sondeo_children "$kairon" | wc -l)" -eq 1 ]; }
@@ -77,14 +87,19 @@ for how in menu SIGTERM; do
     timeout 5 xdotool windowfocus "$wid"; sleep 0.3
     xdotool key --clearmodifiers alt+k; sleep 0.5; xdotool key --clearmodifiers q
   else
-    kill -TERM "$kairon"
+    kill -"$how" "$kairon"
   fi
   gone() { ! kill -0 "$kairon" 2>/dev/null; }
   wait_for 10 gone || fail "Kairon still runs after closing it ($how)"
-  wait "$kairon" 2>/dev/null
+  status=0
+  wait "$kairon" 2>/dev/null || status=$?
   kairon=
+  [ "$status" -eq 0 ] || fail "Kairon ended with status $status after $how (ended by the signal?)"
   no_sondeo() { for p in $recorded; do [ "$(cat /proc/"$p"/comm 2>/dev/null)" = Sondeo ] && return 1; done; return 0; }
-  wait_for 5 no_sondeo || fail "Sondeo still runs after Kairon was closed ($how)"
-  echo "Kairon closed ($how): no Sondeo left, no zombie"
+  # Quitting stops and collects every reader and the device watcher itself.
+  no_sondeo || fail "Sondeo still runs when Kairon has ended ($how): $(for p in $recorded; do
+    echo "$p: $(tr '\0' ' ' < "/proc/$p/cmdline" 2>/dev/null)"; done)"
+  grep -q "received; quitting" "$work/kairon.log" || [ "$how" = menu ] || fail "no quit by $how in the log"
+  echo "Kairon closed ($how): status 0, no Sondeo left, no zombie"
   kill "$a"; wait "$a" 2>/dev/null
 done

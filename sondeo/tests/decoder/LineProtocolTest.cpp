@@ -115,6 +115,35 @@ TEST(LineProtocol, DeviceLinesReadBack)
     EXPECT_FALSE(parseDeviceLine(">device Name without fields\n"));
 }
 
+// The watch mode's lines carry the node name after the channel; the line
+// end and a listing's end line stay apart from the device lines.
+TEST(LineProtocol, WatchListingLinesReadBack)
+{
+    const std::string name = "Desk";
+    const std::string line = deviceLine(&name, 3, 1, "alsa_input.usb\tdesk");
+    EXPECT_EQ(line, ">device Desk\t3\t1\talsa_input.usb desk\n");
+    const auto fields = parseDeviceLine(line);
+    ASSERT_TRUE(fields);
+    EXPECT_EQ(fields->name, "Desk");
+    EXPECT_EQ(fields->device, 3);
+    EXPECT_EQ(fields->channel, 1);
+    EXPECT_EQ(fields->nodeName, "alsa_input.usb desk");
+    EXPECT_EQ(parseDeviceLine(deviceLine(&name, 3, 1))->nodeName, "");
+    EXPECT_TRUE(isListingEnd(std::string(kListingEnd)));
+    EXPECT_FALSE(isListingEnd(line));
+    EXPECT_FALSE(parseDeviceLine(std::string(kListingEnd)));
+}
+
+// Lines after which a reader delivers no frames, and lines that are not such.
+TEST(LineProtocol, CaptureFailuresAreTold)
+{
+    EXPECT_TRUE(isCaptureFailure(failureLine(2, 1)));
+    EXPECT_TRUE(isCaptureFailure("get kAudioDevicePropertyStreamFormat error: -19\n"));
+    EXPECT_TRUE(isCaptureFailure("get kAudioDevicePropertyBufferSize error -22\n"));
+    EXPECT_FALSE(isCaptureFailure("mSampleRate = 44100\n"));
+    EXPECT_FALSE(isCaptureFailure(std::string(kMarkerLine)));
+}
+
 TEST(LineProtocol, StampsBeforeTheEpochKeepPositiveNanoseconds)
 {
     const CaptureStamp s = CaptureStamp::fromNanoseconds(-1);

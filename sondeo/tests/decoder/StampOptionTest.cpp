@@ -14,7 +14,7 @@
 
 namespace {
 
-TEST(CommandLine, StampOptionStandsAnywhereAndIsNoNumber)
+TEST(CommandLine, OptionsStandAnywhereAndAreNoNumbers)
 {
     struct Row
     {
@@ -30,6 +30,9 @@ TEST(CommandLine, StampOptionStandsAnywhereAndIsNoNumber)
         { { "-t" }, sondeo::Action::Capture, 0, 0, true },
         { { "-t", "5" }, sondeo::Action::Capture, 0, 0, true }, // one number: defaults
         { { "-t", "-d" }, sondeo::Action::ListDevices, 0, 0, false },
+        { { "-t", "-w" }, sondeo::Action::WatchDevices, 0, 0, false },
+        // The node name is the option's argument, never a number.
+        { { "-t", "-n", "7", "2", "3" }, sondeo::Action::Capture, 2, 3, true },
     };
     for (const Row &row : rows) {
         std::vector<const char *> argv = { "Sondeo" };
@@ -42,6 +45,8 @@ TEST(CommandLine, StampOptionStandsAnywhereAndIsNoNumber)
         EXPECT_EQ(line.side, row.side);
         EXPECT_EQ(line.stamp, row.stamp);
     }
+    const char *named[] = { "Sondeo", "-n", "alsa_input.desk", "1", "0" };
+    EXPECT_EQ(sondeo::scanArguments(5, named).nodeName, "alsa_input.desk");
 }
 
 struct Stamped

@@ -1,5 +1,6 @@
 // Sondeo against a real, private PipeWire daemon, fed by ltcsource nodes.
 
+#include "sondeo/protocol/LineProtocol.h"
 #include "sondeo/tests/e2e/FrameLines.h"
 #include "tools/testsupport/LtcSourceProcess.h"
 #include "tools/testsupport/PrivatePipeWire.h"
@@ -25,17 +26,22 @@ namespace {
 
 constexpr auto kPatience = seconds(30);
 
-std::string sondeoPath() { return buildTreePath("lib/kairon/PlugIns/LtcInput.plugin/Resources/Sondeo"); }
+std::string sondeoPath()
+{
+    return buildTreePath("lib/kairon/PlugIns/LtcInput.plugin/Resources/Sondeo");
+}
 
-struct ReceivedFrame {
+struct ReceivedFrame
+{
     FrameLine frame;
     double wallClock; // local time of day when the line arrived
 };
 
-struct Output {
+struct Output
+{
     std::vector<ReceivedFrame> frames;
     std::vector<std::string> malformed; // looks like a frame line, is not one
-    std::vector<std::string> other;     // diagnostics
+    std::vector<std::string> other; // diagnostics
 };
 
 // Reads Sondeo's standard output until `wanted` frame lines arrived or the
@@ -45,12 +51,14 @@ Output readFrames(ChildProcess &sondeo, size_t wanted, milliseconds patience = k
     Output out;
     const auto deadline = steady_clock::now() + patience;
     while (out.frames.size() < wanted && steady_clock::now() < deadline) {
-        const auto line = sondeo.readLine(duration_cast<milliseconds>(deadline - steady_clock::now()));
+        const auto line
+            = sondeo.readLine(duration_cast<milliseconds>(deadline - steady_clock::now()));
         if (!line)
             break;
         if (auto frame = FrameLine::parse(*line))
             out.frames.push_back({ *frame, localSecondsOfDay() });
-        else if (line->size() >= 3 && std::isdigit(static_cast<unsigned char>((*line)[0])) && (*line)[2] == ':')
+        else if (line->size() >= 3 && std::isdigit(static_cast<unsigned char>((*line)[0]))
+                 && (*line)[2] == ':')
             out.malformed.push_back(*line);
         else
             out.other.push_back(*line);
@@ -70,16 +78,19 @@ void expectFramesOfSource(const Output &out, double fps, double offsetSeconds)
     for (size_t i = 0; i < out.frames.size(); ++i) {
         const FrameLine &f = out.frames[i].frame;
         SCOPED_TRACE("frame line " + std::to_string(i));
-        EXPECT_TRUE(f.valid(nominal)) << f.hours << ":" << f.minutes << ":" << f.seconds << "." << f.frames;
+        EXPECT_TRUE(f.valid(nominal))
+            << f.hours << ":" << f.minutes << ":" << f.seconds << "." << f.frames;
         EXPECT_EQ(f.dropFrame, dropFrame);
-        EXPECT_LT(timeOfDayDistance(f.secondsOfDay(fps), out.frames[i].wallClock + offsetSeconds), 2.0);
+        EXPECT_LT(timeOfDayDistance(f.secondsOfDay(fps), out.frames[i].wallClock + offsetSeconds),
+                  2.0);
         if (i > 0) {
             const long step = f.frameNumber(nominal) - out.frames[i - 1].frame.frameNumber(nominal);
             EXPECT_GE(step, 1) << "a frame line that does not follow the one before";
             consecutive += step == 1;
         }
     }
-    EXPECT_GE(consecutive * 2, out.frames.size()) << "most frames should follow their predecessor directly";
+    EXPECT_GE(consecutive * 2, out.frames.size())
+        << "most frames should follow their predecessor directly";
 }
 
 bool contains(const std::vector<std::string> &lines, const std::string &wanted)
@@ -87,7 +98,8 @@ bool contains(const std::vector<std::string> &lines, const std::string &wanted)
     return std::find(lines.begin(), lines.end(), wanted) != lines.end();
 }
 
-class SondeoEndToEnd : public ::testing::Test {
+class SondeoEndToEnd : public ::testing::Test
+{
 protected:
     void SetUp() override { ASSERT_TRUE(pipewire.ready()) << pipewire.error(); }
 
@@ -112,26 +124,35 @@ TEST_F(SondeoEndToEnd, ListsEveryChannelOfEverySourceInCreationOrder)
     LtcSourceProcess stereo(pipewire, { "--name", "LTC Stereo", "--channels", "2" });
     ASSERT_TRUE(stereo.ready()) << stereo.error();
 
-    EXPECT_EQ(listing(), ">device LTC Mono\t0\t0\n"
-                         ">device LTC Stereo\t1\t0\n"
-                         ">device LTC Stereo\t1\t1\n");
+    EXPECT_EQ(listing(),
+              ">device LTC Mono\t0\t0\n"
+              ">device LTC Stereo\t1\t0\n"
+              ">device LTC Stereo\t1\t1\n");
 }
 
-struct SourceCase {
+struct SourceCase
+{
     const char *name;
     const char *fps;
     const char *rate;
     double offsetSeconds;
 };
 
-void PrintTo(const SourceCase &c, std::ostream *os) { *os << c.name; }
+void PrintTo(const SourceCase &c, std::ostream *os)
+{
+    *os << c.name;
+}
 
-class SondeoDecodes : public SondeoEndToEnd, public ::testing::WithParamInterface<SourceCase> {};
+class SondeoDecodes : public SondeoEndToEnd, public ::testing::WithParamInterface<SourceCase>
+{
+};
 
 TEST_P(SondeoDecodes, TheSourcesTimeFrameAfterFrame)
 {
     const SourceCase &c = GetParam();
-    LtcSourceProcess source(pipewire, { "--fps", c.fps, "--rate", c.rate, "--offset", std::to_string(c.offsetSeconds) });
+    LtcSourceProcess source(
+        pipewire,
+        { "--fps", c.fps, "--rate", c.rate, "--offset", std::to_string(c.offsetSeconds) });
     ASSERT_TRUE(source.ready()) << source.error();
 
     auto sondeo = pipewire.start({ sondeoPath(), "0", "0" });
@@ -144,17 +165,19 @@ TEST_P(SondeoDecodes, TheSourcesTimeFrameAfterFrame)
     EXPECT_TRUE(contains(out.other, "AudioDeviceStart"));
 }
 
-INSTANTIATE_TEST_SUITE_P(Sources, SondeoDecodes,
-                         ::testing::Values(SourceCase { "fps25_48kHz", "25", "48000", 0.0 },
-                                           SourceCase { "fps24_44k1Hz_offsetBack", "24", "44100", -2.5 },
-                                           SourceCase { "fps2997df_48kHz_offsetOneHour", "29.97", "48000", 3600.0 },
-                                           SourceCase { "fps30_96kHz", "30", "96000", 0.0 }),
-                         [](const auto &info) { return std::string(info.param.name); });
+INSTANTIATE_TEST_SUITE_P(
+    Sources, SondeoDecodes,
+    ::testing::Values(SourceCase { "fps25_48kHz", "25", "48000", 0.0 },
+                      SourceCase { "fps24_44k1Hz_offsetBack", "24", "44100", -2.5 },
+                      SourceCase { "fps2997df_48kHz_offsetOneHour", "29.97", "48000", 3600.0 },
+                      SourceCase { "fps30_96kHz", "30", "96000", 0.0 }),
+    [](const auto &info) { return std::string(info.param.name); });
 
 TEST_F(SondeoEndToEnd, DecodesOnlyTheChannelThatCarriesLtc)
 {
     // LTC on the right channel, a tone on the left: the tone must not decode.
-    LtcSourceProcess source(pipewire, { "--channels", "2", "--ltc-channel", "1", "--other", "tone" });
+    LtcSourceProcess source(pipewire,
+                            { "--channels", "2", "--ltc-channel", "1", "--other", "tone" });
     ASSERT_TRUE(source.ready()) << source.error();
 
     auto right = pipewire.start({ sondeoPath(), "0", "1" });
@@ -167,7 +190,8 @@ TEST_F(SondeoEndToEnd, DecodesOnlyTheChannelThatCarriesLtc)
     // The left one captured as long as the right one decoded 50 frames.
     left->terminate();
     const Output fromLeft = readFrames(*left, 1, seconds(5));
-    EXPECT_TRUE(fromLeft.frames.empty()) << fromLeft.frames.size() << " frames decoded from the tone";
+    EXPECT_TRUE(fromLeft.frames.empty())
+        << fromLeft.frames.size() << " frames decoded from the tone";
     EXPECT_TRUE(fromLeft.malformed.empty());
     // Its diagnostics, flushed as it ended, show that it did capture.
     EXPECT_TRUE(contains(fromLeft.other, "AudioDeviceStart")) << left->errorText();
@@ -202,8 +226,9 @@ TEST_F(SondeoEndToEnd, RaisesOnlyTooLowInputVolumes)
     ASSERT_TRUE(source.ready()) << source.error();
     std::string output;
     int code = -1;
-    ASSERT_TRUE(pipewire.run({ "/usr/bin/pw-cli", "set-param", std::to_string(source.nodeId()), "Props",
-                               "{ channelVolumes: [ 0.25, 0.6 ] }" }, output, code));
+    ASSERT_TRUE(pipewire.run({ "/usr/bin/pw-cli", "set-param", std::to_string(source.nodeId()),
+                               "Props", "{ channelVolumes: [ 0.25, 0.6 ] }" },
+                             output, code));
     ASSERT_EQ(channelVolumes(pipewire, source.nodeId()), (std::vector<float> { 0.25f, 0.6f }));
 
     // By the first frame line the volume step is long done.
@@ -237,7 +262,8 @@ bool writeLtcFile(const std::string &path, int seconds, int rate)
         ltc_encoder_inc_timecode(encoder);
     }
     ltc_encoder_free(encoder);
-    const bool written = sf_writef_float(file, samples.data(), sf_count_t(samples.size())) == sf_count_t(samples.size());
+    const bool written = sf_writef_float(file, samples.data(), sf_count_t(samples.size()))
+        == sf_count_t(samples.size());
     return sf_close(file) == 0 && written;
 }
 
@@ -265,7 +291,8 @@ TEST_F(SondeoEndToEnd, DecodesAFilePlayedBySourceAndEndsWithIt)
     for (const auto &received : out.frames) {
         const FrameLine &f = received.frame;
         ASSERT_TRUE(f.hours == 10 && f.minutes == 0 && f.seconds < 3 && f.valid(25))
-            << "not a frame of the file: " << f.hours << ":" << f.minutes << ":" << f.seconds << "." << f.frames;
+            << "not a frame of the file: " << f.hours << ":" << f.minutes << ":" << f.seconds << "."
+            << f.frames;
         EXPECT_GT(f.frameNumber(25), previous);
         previous = f.frameNumber(25);
     }
@@ -283,7 +310,9 @@ TEST_F(SondeoEndToEnd, EndsCleanlyWhenTheSourceIsRemoved)
     sondeo->waitForOutputEnd(kPatience);
     EXPECT_TRUE(sondeo->exitedNormally());
     EXPECT_EQ(sondeo->exitCode(), 0);
-    EXPECT_NE(sondeo->errorText().find("NotifyWhenStopping\nNotifyWhenStopping\nNotifyWhenStopping\n"), std::string::npos)
+    EXPECT_NE(
+        sondeo->errorText().find("NotifyWhenStopping\nNotifyWhenStopping\nNotifyWhenStopping\n"),
+        std::string::npos)
         << sondeo->errorText();
 }
 
@@ -299,7 +328,8 @@ TEST_F(SondeoEndToEnd, EndsCleanlyWhenTheAudioServerGoes)
     ASSERT_TRUE(sondeo->waitForExit(kPatience)) << "Sondeo kept running without an audio server";
     sondeo->waitForOutputEnd(kPatience);
     EXPECT_EQ(sondeo->exitCode(), 0);
-    EXPECT_NE(sondeo->errorText().find("NotifyWhenStopping\n"), std::string::npos) << sondeo->errorText();
+    EXPECT_NE(sondeo->errorText().find("NotifyWhenStopping\n"), std::string::npos)
+        << sondeo->errorText();
 }
 
 namespace {
@@ -322,15 +352,18 @@ TEST_F(SondeoEndToEnd, EndsWhenItsParentIsKilled)
     // Orphans come to this process, which can then see them end.
     ASSERT_EQ(prctl(PR_SET_CHILD_SUBREAPER, 1), 0);
 
-    struct Case {
+    struct Case
+    {
         const char *what;
         const char *device;
         bool capturing;
     };
-    for (const Case &c : { Case { "while capturing", "0", true }, Case { "when capture never started", "7", false } }) {
+    for (const Case &c : { Case { "while capturing", "0", true },
+                           Case { "when capture never started", "7", false } }) {
         SCOPED_TRACE(c.what);
         // A shell is Sondeo's parent; it prints Sondeo's pid, then waits.
-        auto shell = pipewire.start({ "/bin/sh", "-c", "\"$0\" \"$@\" & echo $!; wait", sondeoPath(), c.device, "0" });
+        auto shell = pipewire.start(
+            { "/bin/sh", "-c", "\"$0\" \"$@\" & echo $!; wait", sondeoPath(), c.device, "0" });
         const auto pidLine = shell->readLine(kPatience);
         ASSERT_TRUE(pidLine.has_value());
         const pid_t sondeo = std::stoi(*pidLine);
@@ -347,7 +380,8 @@ TEST_F(SondeoEndToEnd, EndsWhenItsParentIsKilled)
         const auto killedAt = steady_clock::now();
         int status = 0;
         pid_t reaped = 0;
-        while ((reaped = waitpid(sondeo, &status, WNOHANG)) == 0 && steady_clock::now() - killedAt < kPatience)
+        while ((reaped = waitpid(sondeo, &status, WNOHANG)) == 0
+               && steady_clock::now() - killedAt < kPatience)
             std::this_thread::sleep_for(milliseconds(5));
         ASSERT_EQ(reaped, sondeo) << "Sondeo outlived its parent";
         EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << "status " << status;
@@ -356,24 +390,103 @@ TEST_F(SondeoEndToEnd, EndsWhenItsParentIsKilled)
     }
 }
 
+namespace {
+
+// The next complete listing of "Sondeo -w": its lines up to the end line.
+std::optional<std::string> nextListing(ChildProcess &watch, milliseconds patience)
+{
+    std::string listing;
+    const auto deadline = steady_clock::now() + patience;
+    while (steady_clock::now() < deadline) {
+        const auto line
+            = watch.readLine(duration_cast<milliseconds>(deadline - steady_clock::now()));
+        if (!line)
+            return std::nullopt;
+        if (sondeo::protocol::isListingEnd(*line))
+            return listing;
+        listing += *line + "\n";
+    }
+    return std::nullopt;
+}
+
+} // namespace
+
+// The watch mode lists the channels with their node names at start and again
+// on every change, and nothing while nothing changes; with the server gone
+// the listing is empty, and it follows the server when it is back.
+TEST_F(SondeoEndToEnd, WatchListsTheChannelsAgainWhenDevicesComeAndGo)
+{
+    auto mono = std::make_unique<LtcSourceProcess>(
+        pipewire, std::vector<std::string> { "--name", "LTC Mono" });
+    ASSERT_TRUE(mono->ready()) << mono->error();
+    auto watch = pipewire.start({ sondeoPath(), "-w" });
+    EXPECT_EQ(nextListing(*watch, kPatience), ">device LTC Mono\t0\t0\tLTC Mono\n");
+    EXPECT_FALSE(watch->readLine(milliseconds(1500))) << "a listing without a change";
+
+    LtcSourceProcess stereo(pipewire, { "--name", "LTC Stereo", "--channels", "2" });
+    ASSERT_TRUE(stereo.ready()) << stereo.error();
+    EXPECT_EQ(nextListing(*watch, seconds(3)),
+              ">device LTC Mono\t0\t0\tLTC Mono\n"
+              ">device LTC Stereo\t1\t0\tLTC Stereo\n"
+              ">device LTC Stereo\t1\t1\tLTC Stereo\n");
+    mono->stop();
+    mono.reset();
+    // The numbers shift; the node names stay.
+    EXPECT_EQ(nextListing(*watch, seconds(3)),
+              ">device LTC Stereo\t0\t0\tLTC Stereo\n"
+              ">device LTC Stereo\t0\t1\tLTC Stereo\n");
+
+    pipewire.stopServer();
+    EXPECT_EQ(nextListing(*watch, seconds(3)), "") << "no server, no devices";
+    ASSERT_TRUE(pipewire.startServer()) << pipewire.error();
+    mono = std::make_unique<LtcSourceProcess>(pipewire,
+                                              std::vector<std::string> { "--name", "LTC Mono" });
+    ASSERT_TRUE(mono->ready()) << mono->error();
+    std::optional<std::string> listing;
+    // The first listing after reconnecting may come before the source.
+    for (int i = 0; i < 3 && listing != ">device LTC Mono\t0\t0\tLTC Mono\n"; ++i)
+        listing = nextListing(*watch, seconds(5));
+    EXPECT_EQ(listing, ">device LTC Mono\t0\t0\tLTC Mono\n");
+    EXPECT_TRUE(watch->running());
+}
+
+// A reader told which node to expect captures only while the device number
+// still names it; otherwise the failure line comes out at once.
+TEST_F(SondeoEndToEnd, CapturesOnlyTheNodeItWasToldOf)
+{
+    LtcSourceProcess source(pipewire, { "--name", "LTC Mono" });
+    ASSERT_TRUE(source.ready()) << source.error();
+    auto other = pipewire.start({ sondeoPath(), "-n", "LTC Elsewhere", "0", "0" });
+    const auto line = other->readLine(seconds(10));
+    EXPECT_EQ(line, "input->startPlayback( 0, 0 ); failed ");
+    EXPECT_TRUE(readFrames(*other, 1, seconds(1)).frames.empty());
+
+    auto named = pipewire.start({ sondeoPath(), "-n", "LTC Mono", "0", "0" });
+    EXPECT_GE(readFrames(*named, 5).frames.size(), 5u) << named->errorText();
+}
+
 TEST(SondeoWithoutServer, ListsNothingAndPrintsTheFailureLine)
 {
     std::string folder = (std::filesystem::temp_directory_path() / "kairon-nopw-XXXXXX").string();
     ASSERT_NE(mkdtemp(folder.data()), nullptr);
-    const auto environment = environmentWith({ "XDG_RUNTIME_DIR=" + folder, "PIPEWIRE_RUNTIME_DIR=" + folder,
-                                               "PIPEWIRE_REMOTE=pipewire-0" });
+    const auto environment
+        = environmentWith({ "XDG_RUNTIME_DIR=" + folder, "PIPEWIRE_RUNTIME_DIR=" + folder,
+                            "PIPEWIRE_REMOTE=pipewire-0" });
 
     ChildProcess list({ { sondeoPath(), "-d" }, environment });
     ASSERT_TRUE(list.waitForExit(kPatience));
     list.waitForOutputEnd(kPatience);
     EXPECT_EQ(list.exitCode(), 0);
     EXPECT_EQ(list.readRest(kPatience), "");
-    EXPECT_NE(list.errorText().find("cannot connect to the PipeWire audio server"), std::string::npos) << list.errorText();
+    EXPECT_NE(list.errorText().find("cannot connect to the PipeWire audio server"),
+              std::string::npos)
+        << list.errorText();
 
-    // The failure line sits in buffered output until the tool ends.
+    // The failure line comes out at once: the reader learns that no frame will come.
     ChildProcess capture({ { sondeoPath(), "0", "0" }, environment });
     const auto deadline = steady_clock::now() + kPatience;
-    while (capture.errorText().find("PipeWire") == std::string::npos && steady_clock::now() < deadline)
+    while (capture.errorText().find("PipeWire") == std::string::npos
+           && steady_clock::now() < deadline)
         std::this_thread::sleep_for(milliseconds(20));
     capture.terminate();
     EXPECT_EQ(capture.readRest(kPatience), "input->startPlayback( 0, 0 ); failed \n");
@@ -387,7 +500,8 @@ TEST(SondeoWithSessionManager, CapturesThroughTheSessionManagersLinks)
     // Two sources an hour apart: the frames show which one got linked.
     LtcSourceProcess other(pipewire, { "--name", "LTC Other", "--fps", "30" });
     ASSERT_TRUE(other.ready()) << other.error();
-    LtcSourceProcess source(pipewire, { "--name", "LTC Managed", "--fps", "30", "--offset", "3600" });
+    LtcSourceProcess source(pipewire,
+                            { "--name", "LTC Managed", "--fps", "30", "--offset", "3600" });
     ASSERT_TRUE(source.ready()) << source.error();
 
     std::string listing;
