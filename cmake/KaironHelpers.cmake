@@ -78,8 +78,13 @@ function(kairon_add_bundle)
       COMMAND ${CMAKE_COMMAND} -E copy_if_different ${CMAKE_CURRENT_SOURCE_DIR}/${res} ${bundle_dir}/Resources/${res_name})
   endforeach()
   if(NOT B_NO_INSTALL)
-    install(DIRECTORY ${bundle_dir} DESTINATION ${B_DESTINATION} USE_SOURCE_PERMISSIONS
-            PATTERN "*.so" EXCLUDE)
+    # Only what the bundle owns: a program another folder builds into its
+    # resources (Sondeo) is installed, and stripped, by its own rule.
+    install(FILES ${bundle_dir}/Info.ini DESTINATION ${bundle_rel})
+    install(DIRECTORY DESTINATION ${bundle_rel}/Resources)
+    foreach(res ${B_RESOURCES})
+      install(FILES ${res} DESTINATION ${bundle_rel}/Resources)
+    endforeach()
     install(TARGETS ${B_TARGET} LIBRARY DESTINATION ${bundle_rel})
   endif()
   set(${B_TARGET}_BUNDLE_DIR ${bundle_dir} PARENT_SCOPE)
