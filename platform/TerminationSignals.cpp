@@ -32,7 +32,8 @@ TerminationSignals::TerminationSignals(Handler handler, std::initializer_list<in
 {
     int fds[2];
     if (writeEnd >= 0 || ::pipe2(fds, O_CLOEXEC | O_NONBLOCK) < 0) {
-        systemLog(QStringLiteral("ERROR: cannot watch for termination signals (%1); they end "
+        systemLog(LogPriority::Error,
+                  QStringLiteral("ERROR: cannot watch for termination signals (%1); they end "
                                  "Kairon without saving its state")
                       .arg(QString::fromLocal8Bit(std::strerror(errno))));
         return;
@@ -83,7 +84,8 @@ void TerminationSignals::readSignals()
     ssize_t n;
     while ((n = ::read(readEnd, numbers, sizeof numbers)) > 0) {
         for (ssize_t i = 0; i < n; ++i) {
-            systemLog(QStringLiteral("signal %1 (%2) received; quitting")
+            systemLog(LogPriority::Info,
+                      QStringLiteral("signal %1 (%2) received; quitting")
                           .arg(numbers[i])
                           .arg(QString::fromLocal8Bit(::strsignal(numbers[i]))));
             handler_(numbers[i]);

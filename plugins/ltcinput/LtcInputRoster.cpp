@@ -78,7 +78,8 @@ void LtcInputRoster::apply(const DeviceWatcher::Listing &listing)
         }
         auto input = SMPTETimeIn::initWithThisChannel(channel.device, channel.channel, name,
                                                       channel.nodeName);
-        platform::systemLog(QStringLiteral("new Audio LTC input %1").arg(input->name()));
+        platform::systemLog(platform::LogPriority::Info,
+                            QStringLiteral("new Audio LTC input %1").arg(input->name()));
         inputs_.push_back(input);
         // The manager that received the first inputs, while it is still the one in use.
         if (manager_ && AbstractPluginManager::sharedManager() == manager_)
@@ -86,7 +87,8 @@ void LtcInputRoster::apply(const DeviceWatcher::Listing &listing)
     }
     for (size_t i = 0; i < inputs.size(); ++i) {
         if (!listed[i] && inputs[i]->devicePresent()) {
-            platform::systemLog(QStringLiteral("%1: its device is gone; it waits for it to return")
+            platform::systemLog(platform::LogPriority::Warning,
+                                QStringLiteral("%1: its device is gone; it waits for it to return")
                                     .arg(inputs[i]->name()));
             inputs[i]->deviceGone();
         }

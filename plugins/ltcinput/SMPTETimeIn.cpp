@@ -352,9 +352,10 @@ void SMPTETimeIn::processTCLine(std::string_view line)
     }
     if (restartEpisode_ && protocol::classify(line) != protocol::LineKind::Marker) {
         restartEpisode_ = false;
-        platform::systemLog(QStringLiteral("%1: its reader runs again (started %2 times)")
-                                .arg(name())
-                                .arg(restarts_));
+        log_.log(platform::LogPriority::Info,
+                 QStringLiteral("%1: its reader runs again (started %2 times)")
+                     .arg(name())
+                     .arg(restarts_));
     }
     setStatus(time ? time->timeInFrames() : 0);
 }
@@ -419,9 +420,10 @@ void SMPTETimeIn::startDevice(int32_t device, int32_t side)
     // Made after the pipe: without it the listener still sees a stop in time.
     wake_ = std::make_unique<WakeSignal>();
     if (wake_->descriptor() < 0)
-        platform::systemLog(QStringLiteral("%1: no wake-up descriptor (%2); its reader is "
-                                           "watched by polling instead")
-                                .arg(name(), QString::fromLocal8Bit(std::strerror(errno))));
+        log_.log(platform::LogPriority::Warning,
+                 QStringLiteral("%1: no wake-up descriptor (%2); its reader is "
+                                "watched by polling instead")
+                     .arg(name(), QString::fromLocal8Bit(std::strerror(errno))));
     listener_ = std::thread([this] { superviseReader(); });
 }
 
@@ -555,14 +557,14 @@ void SMPTETimeIn::superviseReader()
             // A device or server that went away is news, not a failure.
             const bool wentAway = !readerFailed_ && lastWaitStatus_ >= 0
                 && WIFEXITED(lastWaitStatus_) && WEXITSTATUS(lastWaitStatus_) == 0;
-            platform::systemLog(
-                QStringLiteral("%1%2: its reader (%3) ended (%4)%5; starting it again after "
-                               "1 s, then at growing intervals up to %6 s")
-                    .arg(wentAway ? QString() : QStringLiteral("ERROR: "), name(), program_,
-                         describeEnd(lastWaitStatus_, readerFailed_),
-                         devicePresent_.load() ? QString()
-                                               : QStringLiteral(" and its device is gone"))
-                    .arg(RestartBackoff::kLongest.count() / 1000));
+            log_.log(wentAway ? platform::LogPriority::Warning : platform::LogPriority::Error,
+                     QStringLiteral("%1%2: its reader (%3) ended (%4)%5; starting it again after "
+                                    "1 s, then at growing intervals up to %6 s")
+                         .arg(wentAway ? QString() : QStringLiteral("ERROR: "), name(), program_,
+                              describeEnd(lastWaitStatus_, readerFailed_),
+                              devicePresent_.load() ? QString()
+                                                    : QStringLiteral(" and its device is gone"))
+                         .arg(RestartBackoff::kLongest.count() / 1000));
         }
         if (!waitBeforeRestart(backoff.next()))
             return;
