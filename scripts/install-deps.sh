@@ -20,6 +20,8 @@ packages=(
   # pkcheck, self-repair runs pkexec); tests run a private system bus and
   # polkitd, test users (passwd), and intercept clock calls with strace
   libpolkit-gobject-1-dev polkitd pkexec dbus-bin passwd util-linux strace
+  # CPU share: time zones for the local-date tests
+  tzdata
 )
 
 missing=()
