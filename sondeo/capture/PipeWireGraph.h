@@ -11,6 +11,7 @@ struct pw_thread_loop;
 struct pw_context;
 struct pw_core;
 struct pw_registry;
+struct pw_core_info;
 struct spa_dict;
 
 namespace capture {
@@ -74,6 +75,9 @@ public:
     std::vector<PortInfo> ports(uint32_t nodeId, bool output) const;
     // A session manager publishes the "default" metadata and links streams.
     bool sessionManagerRunning() const { return sessionManager_; }
+    // The rate the graph runs at unless something asks for another
+    // (default.clock.rate); 0 until the daemon has told us.
+    uint32_t defaultClockRate() const { return defaultClockRate_; }
     // A fatal error of the connection was reported.
     bool failed() const { return failed_; }
 
@@ -92,6 +96,7 @@ private:
                              const spa_dict *props);
     static void handleGlobalRemove(void *data, uint32_t id);
     static void handleDone(void *data, uint32_t id, int seq);
+    static void handleInfo(void *data, const pw_core_info *info);
     static void handleError(void *data, uint32_t id, int seq, int res, const char *message);
 
     pw_thread_loop *loop_ = nullptr;
@@ -104,6 +109,7 @@ private:
     std::vector<NodeInfo> nodes_;
     std::vector<PortInfo> ports_;
     bool sessionManager_ = false;
+    uint32_t defaultClockRate_ = 0;
     bool failed_ = false;
     int lastDoneSeq_ = -1;
     std::function<void(uint32_t)> removed_;
