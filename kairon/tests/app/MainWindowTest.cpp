@@ -1,5 +1,6 @@
 #include "AppTestSupport.h"
 
+#include "kairon/windows/InputCellDelegate.h"
 #include "kairon/windows/InputListModel.h"
 #include "kairon/windows/LabelHost.h"
 #include "kairon/windows/activeClockWindow.h"
@@ -13,9 +14,12 @@
 #include <QItemSelectionModel>
 #include <QLabel>
 #include <QLineEdit>
+#include <QPainter>
 #include <QSignalSpy>
 #include <QTableView>
 #include <QTextCharFormat>
+#include <QTextCursor>
+#include <QTextDocument>
 #include <QVBoxLayout>
 #include <functional>
 #include <map>
@@ -564,5 +568,46 @@ TEST(LabelHostTest, WorksOutTheLabelsSizeAgainOnlyWhenItCanHaveChanged)
         if (!c.asksAgain) {
             EXPECT_EQ(host->sizeHint(), before) << c.what;
         }
+    }
+}
+
+TEST_F(MainWindowTest, CellsLookAsTheirTextLaidOutByATextDocument)
+{
+    // The cells are drawn line by line; a text document, which lays them out
+    // more slowly, is the reference for where each line and glyph goes.
+    const std::pair<const char *, const char *> cells[] = {
+        { "LTC Demo (Left)", "12:34:56.07   -00:00:02.22" },
+        { "System Time", "01:02:03.05   +00:00:01.15" },
+        { "A name", "" },
+    };
+    for (const auto &[name, detail] : cells) {
+        SCOPED_TRACE(name);
+        const QString line = QString::fromLatin1(detail);
+        const QStringList parts = line.split(QStringLiteral("   "));
+        const AttributedText text = InputListModel::attributedCellText(
+            QString::fromLatin1(name), parts.value(0), parts.value(1));
+        const QRect cellRect(0, 0, 320, InputCellDelegate::rowHeight() + 6);
+
+        QImage expected(cellRect.size(), QImage::Format_ARGB32_Premultiplied);
+        expected.fill(Qt::white);
+        {
+            QTextDocument document;
+            document.setDocumentMargin(0);
+            QTextCursor cursor(&document);
+            for (const QTextLayout::FormatRange &run : text.runs)
+                cursor.insertText(text.text.mid(run.start, run.length), run.format);
+            QPainter painter(&expected);
+            const qreal top
+                = std::max<qreal>(0, (cellRect.height() - document.size().height()) / 2);
+            painter.translate(InputCellDelegate::kPadding, top);
+            document.drawContents(&painter);
+        }
+        QImage actual(cellRect.size(), QImage::Format_ARGB32_Premultiplied);
+        actual.fill(Qt::white);
+        {
+            QPainter painter(&actual);
+            InputCellDelegate::paintText(&painter, cellRect, text, Qt::black);
+        }
+        EXPECT_EQ(actual, expected);
     }
 }
