@@ -97,6 +97,15 @@ int main(int argc, char **argv)
     if (!qtChooses && !isSet("QT_QPA_PLATFORM") && isWaylandSession() && isSet("DISPLAY"))
         setenv("QT_QPA_PLATFORM", "xcb", 1);
 
+    // The clocks repaint a few small areas many times a second. Through X
+    // shared memory each repaint costs a round trip, as Qt waits for the
+    // server to have read the segment before painting into it again; sent
+    // over the connection, these few kilobytes cost less, for Kairon and the
+    // X server together (measured with the clocks' benchmark). Set before
+    // Qt connects; a value the user set is kept.
+    if (!std::getenv("QT_XCB_NO_MITSHM"))
+        setenv("QT_XCB_NO_MITSHM", "1", 1);
+
     const char *platform = std::getenv("QT_QPA_PLATFORM");
     const bool usesX = (platform && std::strncmp(platform, "xcb", 3) == 0)
         || ((!platform || !*platform) && !isSet("WAYLAND_DISPLAY"));

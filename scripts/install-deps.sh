@@ -42,6 +42,8 @@ test_packages=(
   # source checks: clang-format pinned to Debian 12's version (scripts/check-format.sh)
   # and shellcheck (scripts/check-shell.sh)
   clang-format-14 shellcheck
+  # time zones for the local-date tests
+  tzdata
 )
 
 packages=()

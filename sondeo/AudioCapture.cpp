@@ -29,6 +29,18 @@ constexpr int kStopped = -1;
 
 constexpr float kMinimumInputVolume = 0.4f;
 constexpr std::chrono::seconds kServerTimeout { 10 };
+// The rates the decoder reads directly.
+constexpr uint32_t kLowestDirectRate = 32000;
+constexpr uint32_t kHighestDirectRate = 64000;
+
+// The graph's own rate when the decoder reads that rate well (it measures
+// bit cells in samples and follows the rate it is given), so that no
+// resampler runs in this process for nothing; otherwise the rate asked for
+// at start, to which PipeWire resamples.
+uint32_t captureRate(uint32_t graphRate, uint32_t requested)
+{
+    return graphRate >= kLowestDirectRate && graphRate <= kHighestDirectRate ? graphRate : requested;
+}
 
 } // namespace
 
@@ -37,6 +49,7 @@ struct AudioCapture::Private
     // Written on the main thread, read on PipeWire's threads.
     std::atomic<int> state { kIdle };
     int32_t bufferSize = 0;
+    uint32_t requestedRate = 44100;
     SampleCallback callback = nullptr;
     // Set before start, read on the data thread once the stream runs.
     TimingCallback timingCallback = nullptr;
@@ -224,16 +237,17 @@ std::string AudioCapture::Private::latency() const
     return std::to_string(bufferSize) + "/44100";
 }
 
-int AudioCapture::startPlayback(double, int32_t bufferSize, int32_t deviceNumber,
+int AudioCapture::startPlayback(double rate, int32_t bufferSize, int32_t deviceNumber,
                                 SampleCallback callback)
 {
-    // The rate is not applied to the device: the stream asks PipeWire for
-    // 44100 Hz on its own, whatever the device runs at.
+    // The rate is not applied to the device: the stream takes the graph's
+    // rate, or asks PipeWire for this one, whatever the device runs at.
     const AudioDeviceList devices;
     if (d->state.load() != kIdle)
         return 0;
     d->state = kOpening;
     d->bufferSize = bufferSize;
+    d->requestedRate = rate >= 1 && rate <= 1e6 ? uint32_t(rate) : 44100;
     d->callback = callback;
     d->device = devices.deviceAt(deviceNumber);
     d->deviceSerial = devices.serialAt(deviceNumber);
@@ -404,7 +418,7 @@ bool AudioCapture::Private::connectStream(uint32_t sourceChannels, uint64_t seri
     spa_pod_builder b = SPA_POD_BUILDER_INIT(buffer, sizeof buffer);
     spa_audio_info_raw info {};
     info.format = SPA_AUDIO_FORMAT_F32;
-    info.rate = 44100;
+    info.rate = captureRate(graph->defaultClockRate(), requestedRate);
     const bool wholeDevice = managed && managedPosition == SPA_AUDIO_CHANNEL_UNKNOWN;
     info.channels = wholeDevice ? std::min<uint32_t>(sourceChannels, SPA_AUDIO_MAX_CHANNELS) : 1;
     if (!wholeDevice)

@@ -23,9 +23,10 @@ namespace {
 constexpr double kRequestedRate = 44100.0;
 constexpr int32_t kBufferSize = 367;
 constexpr int kParentPollMilliseconds = 250;
-// With stamps latency costs no accuracy: ask for no less than the graph's
-// usual quantum, so Sondeo never makes the desktop's graph run faster.
-constexpr uint32_t kStampedLatencyFrames = 1024;
+// With stamps latency costs no accuracy: ask for a long cycle (43 ms), so
+// Sondeo never makes the desktop's graph run faster, and the graph may run
+// slower when nothing else needs it faster.
+constexpr uint32_t kStampedLatencyFrames = 2048;
 constexpr uint32_t kStampedLatencyRate = 48000;
 // With stamps, how long the main thread lets intervals gather: far less
 // than the pipe holds, and well inside the reader's patience for a frame.

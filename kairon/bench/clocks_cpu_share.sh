@@ -44,8 +44,10 @@ pids+=("$pipewire_pid")
 ltcsource_start "$build" "$dir/ltcsource.out" --name "Kairon Demo LTC" --fps 25 --offset 2.5 || exit 1
 pids+=("$ltcsource_pid")
 
-ticks() { awk '{ print $14 + $15 }' "/proc/$1/stat"; } # utime + stime
+ticks() { awk '{ print $14 + $15 }' "/proc/$1/stat" 2>/dev/null || echo 0; } # utime + stime
 hz=$(getconf CLK_TCK)
+# The X server's share too: work Kairon hands the server must not hide there.
+xserver=$(pgrep -x -P "$PPID" Xvfb || true)
 
 # measure <label> <small clock on> <large clock on> <tray clock on> (each true or false)
 measure() {
@@ -60,15 +62,19 @@ measure() {
   sleep 10 # the LTC input turns green after 60 frames; start-up settles
   local before start after end
   before=$(ticks "$kairon")
+  local xbefore=0 xafter=0
+  [ -n "$xserver" ] && xbefore=$(ticks "$xserver")
   start=$(date +%s.%N)
   sleep "$seconds"
   after=$(ticks "$kairon")
+  [ -n "$xserver" ] && xafter=$(ticks "$xserver")
   end=$(date +%s.%N)
   local rss hwm
   rss=$(awk '/^VmRSS/ { print $2 }' "/proc/$kairon/status")
   hwm=$(awk '/^VmHWM/ { print $2 }' "/proc/$kairon/status")
   awk -v l="$1" -v t=$((after - before)) -v hz="$hz" -v s="$start" -v e="$end" -v rss="$rss" -v hwm="$hwm" \
-    'BEGIN { printf "%-12s CPU %.2f %% of one core over %.1f s   RSS %.1f MB (peak %.1f MB)\n", l, 100 * t / hz / (e - s), e - s, rss / 1024, hwm / 1024 }'
+    -v x=$((xafter - xbefore)) \
+    'BEGIN { printf "%-12s CPU %.2f %% of one core over %.1f s   RSS %.1f MB (peak %.1f MB)   X server %.2f %%\n", l, 100 * t / hz / (e - s), e - s, rss / 1024, hwm / 1024, 100 * x / hz / (e - s) }'
   kill "$kairon" 2>/dev/null || true
   wait "$kairon" 2>/dev/null || true
 }
@@ -81,5 +87,5 @@ if [ -n "${KAIRON_BENCH_EACH:-}" ]; then
   measure "large only" false true false
   measure "tray only" false false true
 fi
-echo "(Kairon's process only; its Sondeo child and PipeWire are not counted)"
+echo "(Kairon's process only, and the virtual X server beside it; its Sondeo child and PipeWire are not counted)"
 uptime

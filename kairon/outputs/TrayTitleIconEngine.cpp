@@ -70,6 +70,66 @@ qreal measuredPixelSize(const QStringList &lines, const QSizeF &slot)
     return qMin(byWidth, byHeight);
 }
 
+// A title with every digit written as 0: titles of one shape are laid out alike.
+QString shapeOf(const QString &title)
+{
+    QString shape = title;
+    for (QChar &c : shape) {
+        if (c.isDigit())
+            c = QLatin1Char('0');
+    }
+    return shape;
+}
+
+// How a title of one shape is drawn in one slot: its lines (digits as 0),
+// the font that fits them, and each line's width.
+struct FittedShape
+{
+    QStringList lines;
+    qreal pixelSize = 0;
+    QFont font;
+    QList<qreal> widths;
+    qreal capHeight = 0;
+};
+
+// Worked out once per shape and slot, not at every frame: the layout, the
+// font and the measuring are most of an icon's drawing.
+const FittedShape &fittedShape(const QString &shape, const QSizeF &slot)
+{
+    static thread_local QHash<FitKey, FittedShape> fitted;
+    FitKey key { shape, slot };
+    if (auto it = fitted.constFind(key); it != fitted.constEnd())
+        return *it;
+    if (fitted.size() > 64)
+        fitted.clear();
+    FittedShape fit;
+    fit.lines = TrayTitleIconEngine::layoutFor(shape, slot);
+    fit.pixelSize = fittingPixelSize(fit.lines, slot);
+    fit.font = titleFont(fit.pixelSize);
+    const QFontMetricsF metrics(fit.font);
+    for (const QString &line : fit.lines)
+        fit.widths.append(metrics.horizontalAdvance(line));
+    fit.capHeight = metrics.capHeight();
+    return *fitted.insert(std::move(key), std::move(fit));
+}
+
+// The shape's lines with the title's own digits put back in order.
+QStringList withDigitsOf(const QString &title, QStringList lines)
+{
+    qsizetype next = 0;
+    for (QString &line : lines) {
+        for (QChar &c : line) {
+            if (c != QLatin1Char('0'))
+                continue;
+            while (next < title.size() && !title.at(next).isDigit())
+                ++next;
+            if (next < title.size())
+                c = title.at(next++);
+        }
+    }
+    return lines;
+}
+
 } // namespace
 
 TrayTitleIconEngine::TrayTitleIconEngine(QString title)
@@ -108,12 +168,10 @@ QStringList TrayTitleIconEngine::layoutFor(const QString &title, const QSizeF &s
 
 void TrayTitleIconEngine::paint(QPainter *painter, const QRect &rect, QIcon::Mode, QIcon::State)
 {
-    const QStringList lines = layoutFor(title_, rect.size());
-    const qreal pixelSize = fittingPixelSize(lines, rect.size());
-    if (pixelSize < 1)
+    const FittedShape &fit = fittedShape(shapeOf(title_), rect.size());
+    if (fit.pixelSize < 1)
         return;
-    const QFont font = titleFont(pixelSize);
-    const QFontMetricsF metrics(font);
+    const QStringList lines = withDigitsOf(title_, fit.lines);
     const qreal lineHeight = rect.height() / qreal(lines.size());
     painter->save();
     painter->setRenderHint(QPainter::Antialiasing);
@@ -124,13 +182,12 @@ void TrayTitleIconEngine::paint(QPainter *painter, const QRect &rect, QIcon::Mod
     painter->drawRoundedRect(QRectF(rect), radius, radius);
     // Drawn as text, not as outlines, so the glyphs are hinted and crisp at
     // the few pixels a tray slot has.
-    painter->setFont(font);
+    painter->setFont(fit.font);
     painter->setPen(Qt::white);
     for (int i = 0; i < lines.size(); ++i) {
-        const qreal width = metrics.horizontalAdvance(lines[i]);
-        const qreal x = rect.x() + (rect.width() - width) / 2;
+        const qreal x = rect.x() + (rect.width() - fit.widths[i]) / 2;
         // Digits have no descenders: centre the cap height in the line.
-        const qreal baseline = rect.y() + lineHeight * i + (lineHeight + metrics.capHeight()) / 2;
+        const qreal baseline = rect.y() + lineHeight * i + (lineHeight + fit.capHeight) / 2;
         painter->drawText(QPointF(x, baseline), lines[i]);
     }
     painter->restore();

@@ -6,66 +6,66 @@
 #include <QFontMetrics>
 #include <QPainter>
 #include <QPixmap>
-#include <QTextBlock>
-#include <QTextCursor>
-#include <QTextDocument>
 #include <algorithm>
+#include <cmath>
+#include <vector>
 
 namespace {
 
-void layOut(QTextDocument &document, const AttributedText &cell)
+// One run's share of a line of the cell.
+struct Piece
 {
-    document.setDocumentMargin(0);
-    QTextCursor cursor(&document);
-    for (const QTextLayout::FormatRange &run : cell.runs)
-        cursor.insertText(cell.text.mid(run.start, run.length), run.format);
+    QString text;
+    QFont font;
+    QColor color;
+};
+
+struct Line
+{
+    std::vector<Piece> pieces;
+    qreal ascent = 0;
+    qreal descent = 0;
+    // Whole pixels, as a text document lays lines out.
+    qreal height() const { return std::ceil(ascent + descent); }
+};
+
+// The cell's text cut at its line breaks into pieces of one format each.
+// The cells are left-aligned lines that never wrap: drawn directly, they
+// need no text document, which would be laid out again at every reload.
+std::vector<Line> linesOf(const AttributedText &cell, const QColor &defaultColor)
+{
+    std::vector<Line> lines(1);
+    for (const QTextLayout::FormatRange &run : cell.runs) {
+        const QStringList parts = cell.text.mid(run.start, run.length).split(QLatin1Char('\n'));
+        const QColor color = run.format.hasProperty(QTextFormat::ForegroundBrush)
+            ? run.format.foreground().color()
+            : defaultColor;
+        const QFont font = run.format.font();
+        const QFontMetricsF metrics(font);
+        for (qsizetype i = 0; i < parts.size(); ++i) {
+            if (i > 0)
+                lines.emplace_back();
+            Line &line = lines.back();
+            // A line's height is that of its tallest font, even where the run
+            // has no text on it (a line break ends the line in its format).
+            line.ascent = std::max(line.ascent, metrics.ascent());
+            line.descent = std::max(line.descent, metrics.descent());
+            if (!parts[i].isEmpty())
+                line.pieces.push_back({ parts[i], font, color });
+        }
+    }
+    return lines;
 }
 
-// Whether two cells differ only in the text of their second run, which
-// starts with the line break.
-bool onlyDetailDiffers(const AttributedText &a, const AttributedText &b)
+qreal heightOf(const std::vector<Line> &lines)
 {
-    if (a.runs.size() != 2 || b.runs.size() != 2)
-        return false;
-    const QTextLayout::FormatRange &nameA = a.runs[0], &nameB = b.runs[0];
-    const QTextLayout::FormatRange &detailA = a.runs[1], &detailB = b.runs[1];
-    return nameA.start == 0 && nameB.start == 0 && nameA.length == nameB.length
-        && detailA.start == nameA.length && detailB.start == nameB.length
-        && detailA.start + detailA.length == a.text.size()
-        && detailB.start + detailB.length == b.text.size() && detailB.length > 0
-        && b.text.at(detailB.start) == QLatin1Char('\n') && nameA.format == nameB.format
-        && detailA.format == detailB.format
-        && QStringView(a.text).left(detailA.start + 1)
-        == QStringView(b.text).left(detailB.start + 1);
+    qreal height = 0;
+    for (const Line &line : lines)
+        height += line.height();
+    return height;
 }
 
 } // namespace
-
-QTextDocument &InputCellDelegate::documentFor(int row, const AttributedText &text) const
-{
-    if (row < 0)
-        row = 0;
-    if (cells_.size() <= size_t(row))
-        cells_.resize(size_t(row) + 1);
-    CachedCell &cell = cells_[size_t(row)];
-    if (cell.document && cell.text.text == text.text && cell.text.runs == text.runs)
-        return *cell.document;
-    if (cell.document && onlyDetailDiffers(cell.text, text)) {
-        // The second block holds the line after the break: replace its text.
-        QTextCursor cursor(cell.document.get());
-        cursor.setPosition(cell.document->lastBlock().position());
-        cursor.movePosition(QTextCursor::End, QTextCursor::KeepAnchor);
-        const QTextLayout::FormatRange &detail = text.runs[1];
-        cursor.insertText(text.text.mid(detail.start + 1, detail.length - 1), detail.format);
-    } else {
-        cell.document = std::make_unique<QTextDocument>();
-        // Edits are never undone; an undo history would only grow.
-        cell.document->setUndoRedoEnabled(false);
-        layOut(*cell.document, text);
-    }
-    cell.text = text;
-    return *cell.document;
-}
 
 int InputCellDelegate::rowHeight()
 {
@@ -100,16 +100,33 @@ void InputCellDelegate::paint(QPainter *painter, const QStyleOptionViewItem &opt
         }
     } else {
         const QVariant value = index.data(InputListModel::AttributedTextRole);
-        if (value.canConvert<AttributedText>()) {
-            QTextDocument &document = documentFor(index.row(), value.value<AttributedText>());
-            const QSizeF size = document.size();
-            const qreal top = option.rect.top()
-                + std::max<qreal>(0, (option.rect.height() - size.height()) / 2);
-            painter->translate(option.rect.left() + kPadding, top);
-            painter->setClipRect(
-                QRectF(0, 0, option.rect.width() - kPadding, option.rect.height()));
-            document.drawContents(painter);
+        if (value.canConvert<AttributedText>())
+            paintText(painter, option.rect, value.value<AttributedText>(),
+                      option.palette.color(QPalette::Text));
+    }
+    painter->restore();
+}
+
+void InputCellDelegate::paintText(QPainter *painter, const QRect &cell, const AttributedText &text,
+                                  const QColor &defaultColor)
+{
+    const std::vector<Line> lines = linesOf(text, defaultColor);
+    const qreal top = cell.top() + std::max<qreal>(0, (cell.height() - heightOf(lines)) / 2);
+    painter->save();
+    painter->translate(cell.left() + kPadding, top);
+    painter->setClipRect(QRectF(0, 0, cell.width() - kPadding, cell.height()));
+    qreal y = 0;
+    for (const Line &line : lines) {
+        qreal x = 0;
+        for (size_t i = 0; i < line.pieces.size(); ++i) {
+            const Piece &piece = line.pieces[i];
+            painter->setFont(piece.font);
+            painter->setPen(piece.color);
+            painter->drawText(QPointF(x, y + line.ascent), piece.text);
+            if (i + 1 < line.pieces.size())
+                x += QFontMetricsF(piece.font).horizontalAdvance(piece.text);
         }
+        y += line.height();
     }
     painter->restore();
 }
@@ -121,6 +138,12 @@ QSize InputCellDelegate::sizeHint(const QStyleOptionViewItem &, const QModelInde
     const QVariant value = index.data(InputListModel::AttributedTextRole);
     if (!value.canConvert<AttributedText>())
         return QSize(0, rowHeight());
-    const QTextDocument &document = documentFor(index.row(), value.value<AttributedText>());
-    return QSize(int(document.idealWidth()) + 2 * kPadding, rowHeight());
+    qreal widest = 0;
+    for (const Line &line : linesOf(value.value<AttributedText>(), QColor())) {
+        qreal width = 0;
+        for (const Piece &piece : line.pieces)
+            width += QFontMetricsF(piece.font).horizontalAdvance(piece.text);
+        widest = std::max(widest, width);
+    }
+    return QSize(int(std::ceil(widest)) + 2 * kPadding, rowHeight());
 }

@@ -3,9 +3,6 @@
 #include "kairon/windows/InputListModel.h"
 
 #include <QStyledItemDelegate>
-#include <QTextDocument>
-#include <memory>
-#include <vector>
 
 // Paints the main window's cells: the status light centred in its column, and
 // the two-line attributed text of an input.
@@ -20,6 +17,12 @@ public:
     // Tall enough for the name line and the time line.
     static int rowHeight();
 
+    // The lines of a cell's text, left-aligned after the padding and centred
+    // together in the cell's height, in the colour of their runs (of the
+    // default where a run has none).
+    static void paintText(QPainter *painter, const QRect &cell, const AttributedText &text,
+                          const QColor &defaultColor);
+
     void paint(QPainter *painter, const QStyleOptionViewItem &option,
                const QModelIndex &index) const override;
     QSize sizeHint(const QStyleOptionViewItem &option, const QModelIndex &index) const override;
@@ -28,17 +31,4 @@ public:
     {
         return nullptr;
     }
-
-private:
-    // The laid-out text of a row's cell. The table is repainted at every
-    // reload, where usually only the time and offset line has changed: that
-    // line is laid out again, the name line is kept.
-    struct CachedCell
-    {
-        AttributedText text;
-        std::unique_ptr<QTextDocument> document;
-    };
-    QTextDocument &documentFor(int row, const AttributedText &text) const;
-
-    mutable std::vector<CachedCell> cells_;
 };

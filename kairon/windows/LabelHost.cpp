@@ -1,6 +1,7 @@
 #include "kairon/windows/LabelHost.h"
 
 #include <QEvent>
+#include <QFontInfo>
 #include <QLabel>
 #include <QLayout>
 
@@ -8,6 +9,9 @@ LabelHost::LabelHost(QLabel *label)
     : label_(label)
     , hint_(label->sizeHint())
     , minimumHint_(label->minimumSizeHint())
+    , hintText_(label->text())
+    , hintFont_(label->font())
+    , hintFontFixedPitch_(QFontInfo(label->font()).fixedPitch())
 {
     setObjectName(label->objectName() + QStringLiteral("Host"));
     setSizePolicy(label->sizePolicy());
@@ -15,7 +19,7 @@ LabelHost::LabelHost(QLabel *label)
     setMaximumSize(label->maximumSize());
 }
 
-LabelHost *LabelHost::wrap(QLabel *label)
+LabelHost *LabelHost::wrap(QLabel *label, Background background)
 {
     QWidget *parent = label ? label->parentWidget() : nullptr;
     QLayout *layout = parent ? parent->layout() : nullptr;
@@ -35,6 +39,10 @@ LabelHost *LabelHost::wrap(QLabel *label)
         return nullptr;
     auto *host = new LabelHost(label);
     host->setParent(parent);
+    if (background == Background::WindowColor) {
+        host->setBackgroundRole(QPalette::Window);
+        host->setAutoFillBackground(true);
+    }
     // Keeps the slot's position, stretch and alignment; the layout owns the new item.
     delete layout->replaceWidget(label, host, Qt::FindDirectChildrenOnly);
     const bool visible = !label->isHidden();
@@ -71,10 +79,34 @@ void LabelHost::resizeEvent(QResizeEvent *)
         label_->setGeometry(rect());
 }
 
+bool LabelHost::keepsHints() const
+{
+    const QString text = label_->text();
+    if (!hintFontFixedPitch_ || text.size() != hintText_.size() || text == hintText_
+        || label_->font() != hintFont_ || label_->textFormat() == Qt::RichText
+        || label_->textFormat() == Qt::MarkdownText || label_->wordWrap())
+        return false;
+    for (qsizetype i = 0; i < text.size(); ++i) {
+        const QChar now = text.at(i), before = hintText_.at(i);
+        if (now != before && !(now.isDigit() && before.isDigit()))
+            return false;
+    }
+    return true;
+}
+
 void LabelHost::followLabel()
 {
     if (!label_)
         return;
+    if (keepsHints()) {
+        hintText_ = label_->text();
+        return;
+    }
+    hintText_ = label_->text();
+    if (label_->font() != hintFont_) {
+        hintFont_ = label_->font();
+        hintFontFixedPitch_ = QFontInfo(hintFont_).fixedPitch();
+    }
     const QSize hint = label_->sizeHint();
     const QSize minimumHint = label_->minimumSizeHint();
     if (hint == hint_ && minimumHint == minimumHint_)

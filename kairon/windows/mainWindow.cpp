@@ -92,9 +92,10 @@ void mainWindow::setSyncWindow(std::unique_ptr<QWidget> window)
     }
     if (activeValid_)
         activeValid_->setScaledContents(true);
-    // The active time changes many times a second; its width does not.
+    // The active time changes many times a second; its width does not, and
+    // the frame around it need not be drawn again each time.
     for (QLabel *label : { activeName_.data(), activeTime_.data() })
-        LabelHost::wrap(label);
+        LabelHost::wrap(label, LabelHost::Background::WindowColor);
 
     if (allInputsList_) {
         QTableView &table = *allInputsList_;

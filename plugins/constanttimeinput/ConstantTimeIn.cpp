@@ -81,17 +81,9 @@ TimeDelta ConstantTimeIn::currentTimeDelta()
 {
     timeval now {};
     gettimeofday(&now, nullptr);
-    const time_t nowSeconds = now.tv_sec;
-    struct tm local
-    {
-    };
-    localtime_r(&nowSeconds, &local);
 
     const auto microseconds = static_cast<int64_t>(float(frame_) / 30.0f * 1000000);
-    local.tm_hour = hour_;
-    local.tm_min = minute_;
-    local.tm_sec = second_;
-    const time_t constantSeconds = mktime(&local);
+    const time_t constantSeconds = localDay_.secondsAt(now.tv_sec, hour_, minute_, second_);
 
     timeval system {};
     gettimeofday(&system, nullptr);

@@ -2,6 +2,7 @@
 
 #include "kairon/core/PluginClass.h"
 #include "kairon/core/tsyncInput.h"
+#include "platform/LocalTimeOfDay.h"
 
 #include <QString>
 #include <QVariantMap>
@@ -41,6 +42,8 @@ public:
     int32_t frame() const { return frame_; }
 
 private:
+    // Asked at every refresh of the table and the clocks.
+    platform::LocalTimeOfDay localDay_;
     int32_t hour_ = 0;
     int32_t minute_ = 0;
     int32_t second_ = 0;

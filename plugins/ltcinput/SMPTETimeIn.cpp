@@ -5,6 +5,7 @@
 #include "orrery/UBMDUserBits.h"
 #include "platform/Bundle.h"
 #include "platform/ClassRegistry.h"
+#include "platform/LocalTimeOfDay.h"
 #include "platform/SystemLog.h"
 #include "platform/UserDefaultsController.h"
 #include "plugins/ltcinput/LtcInputRoster.h"
@@ -67,14 +68,9 @@ int64_t ratePerMille(const TCMDTime &time)
 // ten-minute mark, and ten minutes are exactly 17982 frames (35964 at 60):
 // real time runs from the mark at 30000/1001 frames a second. The others
 // are seconds and frames at their nominal rate.
-int64_t labelStartNs(const TCMDTime &time, int64_t whenNs)
+int64_t labelStartNs(const TCMDTime &time, int64_t whenNs, platform::LocalTimeOfDay &localDay)
 {
     const time_t seconds = time_t(whenNs / kNsPerSecond);
-    struct tm calendar;
-    ::localtime_r(&seconds, &calendar);
-    calendar.tm_hour = int(time.hour());
-    calendar.tm_min = int(time.minute());
-    calendar.tm_sec = int(time.second());
     const int64_t nominal = int64_t(time.hour()) * 3600 + time.minute() * 60 + time.second();
     const int64_t fps = std::max<int64_t>(time.fps(), 1);
     int64_t exactNs = nominal * kNsPerSecond + int64_t(time.frame()) * kNsPerSecond / fps;
@@ -84,7 +80,9 @@ int64_t labelStartNs(const TCMDTime &time, int64_t whenNs)
         exactNs = count / perTenMinutes * 600 * kNsPerSecond
             + count % perTenMinutes * 1001 * kNsPerSecond / (fps * 1000);
     }
-    return int64_t(::mktime(&calendar)) * kNsPerSecond + (exactNs - nominal * kNsPerSecond);
+    const time_t labelSeconds
+        = localDay.secondsAt(seconds, int(time.hour()), int(time.minute()), int(time.second()));
+    return int64_t(labelSeconds) * kNsPerSecond + (exactNs - nominal * kNsPerSecond);
 }
 
 } // namespace
@@ -200,7 +198,7 @@ void SMPTETimeIn::takeStamp(const TCMDTime &time, int64_t stampNs, bool continue
 {
     // The frame's first bit reached the converter this much before the stamp.
     const int64_t reachedInput = stampNs - inputLatencyNs_.load();
-    const int64_t start = labelStartNs(time, reachedInput);
+    const int64_t start = labelStartNs(time, reachedInput, localDay_);
     if (!continues)
         delta_.reset();
     delta_.add(start - reachedInput);
@@ -255,18 +253,12 @@ TimeDelta SMPTETimeIn::currentTimeDelta()
 
     struct timeval a;
     ::gettimeofday(&a, nullptr);
-    const time_t aSeconds = a.tv_sec;
-    struct tm calendar;
-    ::localtime_r(&aSeconds, &calendar);
 
     // Frame 0 contributes nothing whatever the rate, so an empty time needs no rate.
     const float fraction = float(frame) / rate;
     const int32_t microseconds = int32_t(fraction * 1000000.0f);
 
-    calendar.tm_hour = int(hour);
-    calendar.tm_min = int(minute);
-    calendar.tm_sec = int(second);
-    const time_t labelSeconds = ::mktime(&calendar);
+    const time_t labelSeconds = localDay_.secondsAt(a.tv_sec, int(hour), int(minute), int(second));
 
     struct timeval b;
     ::gettimeofday(&b, nullptr);

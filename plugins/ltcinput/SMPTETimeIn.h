@@ -3,6 +3,7 @@
 #include "kairon/core/PluginClass.h"
 #include "kairon/core/tsyncInput.h"
 #include "platform/KeyValueObserver.h"
+#include "platform/LocalTimeOfDay.h"
 #include "platform/LogRateLimiter.h"
 #include "plugins/ltcinput/SondeoProcess.h"
 #include "plugins/ltcinput/StampedDelta.h"
@@ -150,6 +151,9 @@ private:
     // the smoothed delta. Empty while lines come without stamps.
     std::optional<int64_t> labelStartNs_;
     StampedDelta delta_;
+
+    // Places labels on today's date; shared by the listener and the main thread.
+    platform::LocalTimeOfDay localDay_;
 
     std::atomic<bool> compensate_ { true };
     std::atomic<int64_t> inputLatencyNs_ { 0 };

@@ -3,6 +3,10 @@
 # daemon, one ltcsource node playing 25 fps LTC, and Sondeo decoding it in
 # real time for a while. A measurement to read, not a test: it asserts nothing.
 #
+# The daemon is measured with the source alone first, then with Sondeo; the
+# difference is the daemon's work that Sondeo causes, and Sondeo's own share
+# plus that difference is what compares with the target.
+#
 # Sondeo runs with -t (stamped frames), as the LTC input starts it by default;
 # SONDEO_OPTIONS="" measures it without.
 #
@@ -33,28 +37,52 @@ ltcsource_start "$build" "$dir/ltcsource.out" --fps 25 --rate 48000 || exit 1
 pids+=("$ltcsource_pid")
 ltc_pid=$ltcsource_pid
 
+# Nanoseconds on a CPU, summed over the process's threads: finer than the
+# clock ticks of /proc/PID/stat, which would be a few ticks here.
+cpu_ns() { cat /proc/"$1"/task/*/schedstat 2>/dev/null | awk '{ s += $1 } END { printf "%d\n", s }'; }
+declare -A before after
+# measure PID...: CPU ticks of each over $seconds, from now; sets elapsed
+measure() {
+  local pid start end
+  for pid in "$@"; do before[$pid]=$(cpu_ns "$pid"); done
+  start=$(date +%s.%N)
+  sleep "$seconds"
+  end=$(date +%s.%N)
+  for pid in "$@"; do after[$pid]=$(cpu_ns "$pid"); done
+  elapsed=$(awk -v s="$start" -v e="$end" 'BEGIN { printf "%.3f", e - s }')
+}
+share() { awk -v t=$(( after[$1] - before[$1] )) -v e="$elapsed" 'BEGIN { printf "%.3f", 100 * t / 1e9 / e }'; }
+
+# The daemon's share that Sondeo causes is its CPU with Sondeo minus its CPU
+# without: first the graph with the source alone.
+sleep 2
+measure "$pipewire_pid" "$ltc_pid"
+daemon_alone=$(share "$pipewire_pid")
+ltc_alone=$(share "$ltc_pid")
+quantum_alone=$(grep -o 'quantum [0-9]*' "$dir/ltcsource.out" | tail -1 | cut -d' ' -f2 || true)
+
 # shellcheck disable=SC2086 # SONDEO_OPTIONS is a list of options, split on purpose
 "$sondeo" ${SONDEO_OPTIONS--t} 0 0 >"$dir/sondeo.out" 2>"$dir/sondeo.err" &
 pids+=($!)
 sondeo_pid=$!
 for _ in $(seq 300); do [ -s "$dir/sondeo.out" ] && break; sleep 0.1; done
 [ -s "$dir/sondeo.out" ] || { echo "cpu_share: Sondeo decoded nothing" >&2; cat "$dir/sondeo.err" >&2; exit 1; }
+sleep 2
 
-ticks() { awk '{ print $14 + $15 }' "/proc/$1/stat"; }   # utime + stime
-hz=$(getconf CLK_TCK)
 lines_before=$(grep -c '^[0-9][0-9]:' "$dir/sondeo.out" || true)
-declare -A before
-for pid in $sondeo_pid $ltc_pid $pipewire_pid; do before[$pid]=$(ticks "$pid"); done
-start=$(date +%s.%N)
-sleep "$seconds"
-end=$(date +%s.%N)
-declare -A after
-for pid in $sondeo_pid $ltc_pid $pipewire_pid; do after[$pid]=$(ticks "$pid"); done
+measure "$sondeo_pid" "$ltc_pid" "$pipewire_pid"
 lines=$(( $(grep -c '^[0-9][0-9]:' "$dir/sondeo.out" || true) - lines_before ))
+quantum=$(grep -o 'quantum [0-9]*' "$dir/ltcsource.out" | tail -1 | cut -d' ' -f2 || true)
+rate=$(grep -o 'mSampleRate = [0-9]*' "$dir/sondeo.out" | head -1 | cut -d' ' -f3 || true)
 
-share() { awk -v t=$(( after[$1] - before[$1] )) -v hz="$hz" -v s="$start" -v e="$end" 'BEGIN { printf "%.2f", 100 * t / hz / (e - s) }'; }
-elapsed=$(awk -v s="$start" -v e="$end" 'BEGIN { printf "%.1f", e - s }')
-echo "Sondeo capturing 25 fps LTC from a 48 kHz node for $elapsed s ($lines frame lines, $(nproc) cores):"
-echo "  Sondeo     CPU share: $(share "$sondeo_pid") % of one core"
-echo "  ltcsource  CPU share: $(share "$ltc_pid") % of one core"
-echo "  pipewire   CPU share: $(share "$pipewire_pid") % of one core"
+sondeo_share=$(share "$sondeo_pid")
+daemon_with=$(share "$pipewire_pid")
+awk -v a="$daemon_alone" -v w="$daemon_with" -v s="$sondeo_share" \
+  'BEGIN { d = w - a; printf "%.3f %.3f\n", d, s + d }' >"$dir/sums"
+read -r daemon_diff total <"$dir/sums"
+echo "Sondeo capturing 25 fps LTC from a 48 kHz node, $seconds s each ($(nproc) cores):"
+echo "  graph quantum ${quantum_alone:-?} frames with the source alone, ${quantum:-?} with Sondeo; Sondeo captures at ${rate:-?} Hz"
+echo "  source alone:  pipewire $daemon_alone %, ltcsource $ltc_alone % of one core"
+echo "  with Sondeo:   pipewire $daemon_with %, ltcsource $(share "$ltc_pid") %, Sondeo $sondeo_share % of one core ($lines frame lines)"
+echo "  Sondeo's share: Sondeo $sondeo_share % + the daemon's difference $daemon_diff % = $total % of one core (target: under 0.5 %)"
+uptime

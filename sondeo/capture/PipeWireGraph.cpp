@@ -65,6 +65,7 @@ PipeWireGraph::PipeWireGraph()
     static const pw_core_events coreEvents = [] {
         pw_core_events e {};
         e.version = PW_VERSION_CORE_EVENTS;
+        e.info = &PipeWireGraph::handleInfo;
         e.done = &PipeWireGraph::handleDone;
         e.error = &PipeWireGraph::handleError;
         return e;
@@ -210,6 +211,14 @@ void PipeWireGraph::handleGlobalRemove(void *data, uint32_t id)
     if (self.removed_)
         self.removed_(id);
     self.wake();
+}
+
+void PipeWireGraph::handleInfo(void *data, const pw_core_info *info)
+{
+    auto &self = *static_cast<PipeWireGraph *>(data);
+    const std::string rate = info ? lookup(info->props, "default.clock.rate") : std::string();
+    if (!rate.empty())
+        self.defaultClockRate_ = uint32_t(std::strtoul(rate.c_str(), nullptr, 10));
 }
 
 void PipeWireGraph::handleDone(void *data, uint32_t id, int seq)

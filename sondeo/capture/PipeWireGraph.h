@@ -11,6 +11,7 @@ struct pw_thread_loop;
 struct pw_context;
 struct pw_core;
 struct pw_registry;
+struct pw_core_info;
 struct spa_dict;
 
 namespace capture {
@@ -78,6 +79,9 @@ public:
     std::vector<PortInfo> ports(uint32_t nodeId, bool output) const;
     // A session manager publishes the "default" metadata and links streams.
     bool sessionManagerRunning() const { return sessionManager_; }
+    // The rate the graph runs at unless something asks for another
+    // (default.clock.rate); 0 until the daemon has told us.
+    uint32_t defaultClockRate() const { return defaultClockRate_; }
     // A fatal error of the connection was reported.
     bool failed() const { return failed_; }
     // Counts the nodes and ports that came and went: a changed value means
@@ -99,6 +103,7 @@ private:
                              uint32_t version, const spa_dict *props);
     static void handleGlobalRemove(void *data, uint32_t id);
     static void handleDone(void *data, uint32_t id, int seq);
+    static void handleInfo(void *data, const pw_core_info *info);
     static void handleError(void *data, uint32_t id, int seq, int res, const char *message);
 
     pw_thread_loop *loop_ = nullptr;
@@ -111,6 +116,7 @@ private:
     std::vector<NodeInfo> nodes_;
     std::vector<PortInfo> ports_;
     bool sessionManager_ = false;
+    uint32_t defaultClockRate_ = 0;
     bool failed_ = false;
     uint64_t generation_ = 0;
     int lastDoneSeq_ = -1;

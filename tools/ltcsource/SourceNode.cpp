@@ -252,6 +252,9 @@ int runConnected(Node &n)
         PW_KEY_NODE_NAME, n.settings.name.c_str(),
         PW_KEY_NODE_DESCRIPTION, n.settings.description.c_str(),
         PW_KEY_MEDIA_NAME, n.settings.description.c_str(),
+        // As long a cycle as a stamping Sondeo asks for: a test source must
+        // not be what makes the graph run faster than the readers need.
+        PW_KEY_NODE_LATENCY, "2048/48000",
         nullptr);
     // Without a session manager nobody configures the node's ports, and a
     // source without ports cannot be linked or counted.

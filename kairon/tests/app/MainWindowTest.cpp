@@ -1,20 +1,28 @@
 #include "AppTestSupport.h"
 
+#include "kairon/windows/InputCellDelegate.h"
 #include "kairon/windows/InputListModel.h"
+#include "kairon/windows/LabelHost.h"
 #include "kairon/windows/activeClockWindow.h"
 #include "kairon/windows/mainWindow.h"
 #include "platform/InterfaceLoader.h"
 
 #include <QDir>
 #include <QFile>
+#include <QFontInfo>
 #include <QHeaderView>
 #include <QItemSelectionModel>
 #include <QLabel>
 #include <QLineEdit>
+#include <QPainter>
 #include <QSignalSpy>
 #include <QTableView>
 #include <QTextCharFormat>
+#include <QTextCursor>
+#include <QTextDocument>
+#include <QVBoxLayout>
 #include <functional>
+#include <map>
 #include <set>
 #include <utility>
 
@@ -444,3 +452,162 @@ TEST_F(AppTest, RelaySendsEveryOutputTheUpdateWithTheShowFramesSetting)
 }
 
 } // namespace
+
+TEST_F(MainWindowTest, ANewActiveTimeRepaintsTheTimeAloneAndLooksAsWithoutItsHost)
+{
+    const QString path
+        = platform::Bundle::mainBundle().pathForResource(QStringLiteral("MainMenu.ui"));
+    std::unique_ptr<QWidget> plain(platform::InterfaceLoader::load(path, nullptr));
+    QLabel *plainName = plain->findChild<QLabel *>(QStringLiteral("activeName"));
+    QLabel *plainTime = plain->findChild<QLabel *>(QStringLiteral("activeTime"));
+    plainTime->setFont(window->activeTime()->font());
+    QWidget &shown = *window->window();
+    for (QWidget *w : { &shown, plain.get() }) {
+        w->resize(520, 420);
+        w->show();
+    }
+    const auto showBoth = [&](const QString &time) {
+        window->updateActiveName(QStringLiteral("LTC"), time, 10);
+        plainName->setText(QStringLiteral("LTC"));
+        plainTime->setText(time);
+        for (int round = 0; round < 6; ++round)
+            QCoreApplication::sendPostedEvents();
+    };
+    showBoth(QStringLiteral("01:02:03.04"));
+    // The first paints of both windows, and of the table.
+    for (int round = 0; round < 3; ++round)
+        QCoreApplication::processEvents();
+
+    struct Paints : QObject
+    {
+        std::map<QObject *, int> count;
+        bool eventFilter(QObject *watched, QEvent *event) override
+        {
+            count[watched] += event->type() == QEvent::Paint;
+            return false;
+        }
+    } paints;
+    auto *area = shown.findChild<QWidget *>(QStringLiteral("activeArea"));
+    ASSERT_NE(area, nullptr);
+    for (QWidget *w : std::initializer_list<QWidget *> { &shown, area, window->activeTime() })
+        w->installEventFilter(&paints);
+    showBoth(QStringLiteral("01:02:03.05"));
+    QCoreApplication::processEvents();
+    shown.removeEventFilter(&paints);
+    area->removeEventFilter(&paints);
+    EXPECT_GE(paints.count[window->activeTime()], 1);
+    EXPECT_EQ(paints.count[area], 0);
+    EXPECT_EQ(paints.count[&shown], 0);
+
+    // The host's own background is the window's: the time's place looks the
+    // same as in the window without hosts.
+    const auto placeOf = [](QLabel *label) {
+        return QRect(label->mapTo(label->window(), QPoint(0, 0)), label->size());
+    };
+    ASSERT_EQ(placeOf(window->activeTime()), placeOf(plainTime));
+    const QRect place = placeOf(plainTime).adjusted(-2, -2, 2, 2);
+    EXPECT_EQ(shown.grab(place).toImage(), plain->grab(place).toImage());
+    for (QWidget *w : { &shown, plain.get() })
+        w->hide();
+}
+
+// A label that counts how often its size is asked for: each time is a layout
+// of its text.
+class CountingLabel : public QLabel
+{
+public:
+    using QLabel::QLabel;
+    QSize sizeHint() const override
+    {
+        ++asked;
+        return QLabel::sizeHint();
+    }
+    mutable int asked = 0;
+};
+
+TEST(LabelHostTest, WorksOutTheLabelsSizeAgainOnlyWhenItCanHaveChanged)
+{
+    struct Case
+    {
+        const char *what;
+        bool fixedPitch;
+        const char *from;
+        const char *to;
+        bool asksAgain;
+    };
+    const Case cases[] = {
+        { "digits of a fixed-pitch clock", true, "01:02:03.04", "01:02:03.05", false },
+        { "every digit at once", true, "09:59:59.29", "10:00:00.00", false },
+        { "a sign instead of a digit", true, "+00:00:01.02", "-00:00:01.02", true },
+        { "a longer text", true, "01:02:03.04", "101:02:03.04", true },
+        { "digits in a proportional font", false, "01:02:03.04", "11:11:11.11", true },
+        { "letters", true, "LTC 1", "LTC 2 ", true },
+    };
+    for (const Case &c : cases) {
+        QWidget parent;
+        auto *layout = new QVBoxLayout(&parent);
+        auto *label = new CountingLabel(QString::fromLatin1(c.from));
+        QFont font(QString::fromLatin1(c.fixedPitch ? "DejaVu Sans Mono" : "DejaVu Sans"), 20);
+        label->setFont(font);
+        ASSERT_EQ(QFontInfo(label->font()).fixedPitch(), c.fixedPitch) << c.what;
+        layout->addWidget(label);
+        LabelHost *host = LabelHost::wrap(label);
+        ASSERT_NE(host, nullptr);
+        parent.show();
+        QCoreApplication::sendPostedEvents();
+        const QSize before = host->sizeHint();
+        label->asked = 0;
+
+        label->setText(QString::fromLatin1(c.to));
+        for (int round = 0; round < 3; ++round)
+            QCoreApplication::sendPostedEvents();
+
+        EXPECT_EQ(label->asked > 0, c.asksAgain) << c.what;
+        // Whatever was skipped, the host still wants the label's size.
+        EXPECT_EQ(host->sizeHint(), label->sizeHint()) << c.what;
+        if (!c.asksAgain) {
+            EXPECT_EQ(host->sizeHint(), before) << c.what;
+        }
+    }
+}
+
+TEST_F(MainWindowTest, CellsLookAsTheirTextLaidOutByATextDocument)
+{
+    // The cells are drawn line by line; a text document, which lays them out
+    // more slowly, is the reference for where each line and glyph goes.
+    const std::pair<const char *, const char *> cells[] = {
+        { "LTC Demo (Left)", "12:34:56.07   -00:00:02.22" },
+        { "System Time", "01:02:03.05   +00:00:01.15" },
+        { "A name", "" },
+    };
+    for (const auto &[name, detail] : cells) {
+        SCOPED_TRACE(name);
+        const QString line = QString::fromLatin1(detail);
+        const QStringList parts = line.split(QStringLiteral("   "));
+        const AttributedText text = InputListModel::attributedCellText(
+            QString::fromLatin1(name), parts.value(0), parts.value(1));
+        const QRect cellRect(0, 0, 320, InputCellDelegate::rowHeight() + 6);
+
+        QImage expected(cellRect.size(), QImage::Format_ARGB32_Premultiplied);
+        expected.fill(Qt::white);
+        {
+            QTextDocument document;
+            document.setDocumentMargin(0);
+            QTextCursor cursor(&document);
+            for (const QTextLayout::FormatRange &run : text.runs)
+                cursor.insertText(text.text.mid(run.start, run.length), run.format);
+            QPainter painter(&expected);
+            const qreal top
+                = std::max<qreal>(0, (cellRect.height() - document.size().height()) / 2);
+            painter.translate(InputCellDelegate::kPadding, top);
+            document.drawContents(&painter);
+        }
+        QImage actual(cellRect.size(), QImage::Format_ARGB32_Premultiplied);
+        actual.fill(Qt::white);
+        {
+            QPainter painter(&actual);
+            InputCellDelegate::paintText(&painter, cellRect, text, Qt::black);
+        }
+        EXPECT_EQ(actual, expected);
+    }
+}

@@ -109,3 +109,39 @@ TEST(TrayTitleIcon, DrawsLegibleGlyphsIntoTheIcon)
     EXPECT_GT(lightTop, 15);
     EXPECT_GT(lightBottom, 15);
 }
+
+TEST(TrayTitleIcon, EachDigitOfTheTitleIsDrawnInItsOwnPlace)
+{
+    // Times of one shape share their layout; each must still show its own
+    // digits where they belong. In a square slot the fields sit two by two.
+    const auto icon = [](const char *title) {
+        return QIcon(new TrayTitleIconEngine(QString::fromLatin1(title)))
+            .pixmap(QSize(48, 48))
+            .toImage();
+    };
+    const QImage ones = icon("11:11:11.11");
+    struct Case
+    {
+        const char *title;
+        QRect field; // where it differs from "11:11:11.11"
+    };
+    const Case cases[] = {
+        { "88:11:11.11", QRect(0, 0, 24, 24) },
+        { "11:88:11.11", QRect(24, 0, 24, 24) },
+        { "11:11:88.11", QRect(0, 24, 24, 24) },
+        { "11:11:11.88", QRect(24, 24, 24, 24) },
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.title);
+        const QImage other = icon(c.title);
+        ASSERT_EQ(other.size(), ones.size());
+        QRect changed;
+        for (int y = 0; y < ones.height(); ++y)
+            for (int x = 0; x < ones.width(); ++x)
+                if (other.pixel(x, y) != ones.pixel(x, y))
+                    changed |= QRect(x, y, 1, 1);
+        EXPECT_FALSE(changed.isEmpty());
+        EXPECT_TRUE(c.field.contains(changed)) << changed.x() << "," << changed.y() << " "
+                                               << changed.width() << "x" << changed.height();
+    }
+}

@@ -160,7 +160,9 @@ TEST_P(SondeoDecodes, TheSourcesTimeFrameAfterFrame)
     ASSERT_GE(out.frames.size(), 75u) << sondeo->errorText();
     expectFramesOfSource(out, std::stod(c.fps), c.offsetSeconds);
     // Diagnostics of the negotiated stream, flushed after the first frame.
-    EXPECT_TRUE(contains(out.other, "mSampleRate = 44100"));
+    // The stream takes the graph's rate (the private daemon's 48 kHz),
+    // whatever the source plays: no resampler runs in Sondeo.
+    EXPECT_TRUE(contains(out.other, "mSampleRate = 48000"));
     EXPECT_TRUE(contains(out.other, "mChannelsPerFrame = 1"));
     EXPECT_TRUE(contains(out.other, "AudioDeviceStart"));
 }
