@@ -27,7 +27,8 @@ std::recursive_mutex &bundleLock()
     return m;
 }
 
-struct BundleTables {
+struct BundleTables
+{
     // Bundles by canonical folder path: the same folder always gives the same
     // bundle, so its code is opened once and its classes stay attributed.
     std::map<QString, std::shared_ptr<Bundle>> byPath;
@@ -64,8 +65,9 @@ QVariantMap readInfo(const QString &bundlePath)
 
 } // namespace
 
-struct Bundle::Private {
-    QString path;     // the bundle folder; the tree root for the main bundle
+struct Bundle::Private
+{
+    QString path; // the bundle folder; the tree root for the main bundle
     bool isMain = false;
     QVariantMap info; // the [Bundle] group of Info.ini
     void *handle = nullptr;
@@ -96,14 +98,14 @@ std::shared_ptr<Bundle> Bundle::bundleWithPath(const QString &path)
     std::lock_guard lock(bundleLock());
     auto &slot = tables().byPath[canonical];
     if (!slot)
-        slot = std::make_shared<Bundle>(ConstructionKey{}, canonical, false);
+        slot = std::make_shared<Bundle>(ConstructionKey {}, canonical, false);
     return slot;
 }
 
 std::shared_ptr<Bundle> &Bundle::mainBundleShared()
 {
-    static std::shared_ptr<Bundle> main =
-        std::make_shared<Bundle>(ConstructionKey{}, rootOfRunningExecutable(), true);
+    static std::shared_ptr<Bundle> main
+        = std::make_shared<Bundle>(ConstructionKey {}, rootOfRunningExecutable(), true);
     return main;
 }
 
@@ -207,8 +209,9 @@ bool Bundle::load()
     void *handle = dlopen(QFile::encodeName(file).constData(), RTLD_NOW | RTLD_LOCAL);
     if (!handle) {
         const char *why = dlerror();
-        d->loadError = QStringLiteral("Cannot load bundle code %1: %2")
-                           .arg(file, why ? QString::fromLocal8Bit(why) : QStringLiteral("unknown error"));
+        d->loadError
+            = QStringLiteral("Cannot load bundle code %1: %2")
+                  .arg(file, why ? QString::fromLocal8Bit(why) : QStringLiteral("unknown error"));
         systemLog(LogPriority::Error, d->loadError);
         return false;
     }

@@ -12,7 +12,8 @@ namespace platform {
 // It holds Info.ini ([Bundle] NSPrincipalClass=..., Executable=<file>.so),
 // the shared object, and a Resources/ folder. The main bundle is the
 // installed tree around the running executable (<root>/bin/<exe>).
-class Bundle {
+class Bundle
+{
 public:
     // Empty when the path is not a readable folder.
     static std::shared_ptr<Bundle> bundleWithPath(const QString &path);
@@ -23,8 +24,8 @@ public:
     static std::shared_ptr<Bundle> bundleForClass(const QString &className);
 
     QString bundlePath() const;
-    QString resourcePath() const;           // <bundle>/Resources; <root>/share/kairon for the main bundle
-    QString builtInPlugInsPath() const;     // <root>/lib/kairon/PlugIns for the main bundle, else empty
+    QString resourcePath() const; // <bundle>/Resources; <root>/share/kairon for the main bundle
+    QString builtInPlugInsPath() const; // <root>/lib/kairon/PlugIns for the main bundle, else empty
     QString pathForResource(const QString &name) const; // empty when the file does not exist
     QString pathForResource(const QString &name, const QString &type) const; // "<name>.<type>"
     // A helper program among the resources: <root>/libexec/kairon/<name> for
@@ -42,7 +43,8 @@ public:
     QString loadError() const;
 
     // Only Bundle can make the key, so bundles come from the factories above.
-    class ConstructionKey {
+    class ConstructionKey
+    {
         friend class Bundle;
         ConstructionKey() = default;
     };

@@ -62,7 +62,7 @@ std::vector<std::shared_ptr<MetaClass>> ClassRegistry::classesRegisteredSince(si
     std::lock_guard lock(mutex_);
     if (mark >= classes_.size())
         return {};
-    return {classes_.begin() + static_cast<std::ptrdiff_t>(mark), classes_.end()};
+    return { classes_.begin() + static_cast<std::ptrdiff_t>(mark), classes_.end() };
 }
 
 } // namespace platform

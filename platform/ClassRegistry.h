@@ -12,7 +12,8 @@ namespace platform {
 // the classes it defines (through ClassRegistration objects at static
 // initialisation); a class is found by name. The first class registered under
 // a name wins; a later one with the same name is ignored.
-class ClassRegistry {
+class ClassRegistry
+{
 public:
     static ClassRegistry &shared();
 
@@ -31,8 +32,8 @@ private:
 
 // Registers a class object when the image that holds it is loaded:
 //   static platform::ClassRegistration<SMPTETimeInClass> registration;
-template <class Meta>
-struct ClassRegistration {
+template<class Meta> struct ClassRegistration
+{
     ClassRegistration() { ClassRegistry::shared().registerClass(std::make_shared<Meta>()); }
 };
 

@@ -22,7 +22,8 @@ UserDefaultsController &defaults()
 }
 } // namespace
 
-ControlBinding *ControlBinding::bind(QObject *control, const QString &keyPath, const QString &transformerName)
+ControlBinding *ControlBinding::bind(QObject *control, const QString &keyPath,
+                                     const QString &transformerName)
 {
     if (!control)
         return nullptr;
@@ -66,7 +67,11 @@ ControlBinding *ControlBinding::bind(QObject *control, const QString &keyPath, c
 
 ControlBinding::ControlBinding(QObject *control, Kind kind, const QString &keyPath,
                                const QString &transformerName)
-    : QObject(control), control_(control), kind_(kind), keyPath_(keyPath), transformerName_(transformerName)
+    : QObject(control)
+    , control_(control)
+    , kind_(kind)
+    , keyPath_(keyPath)
+    , transformerName_(transformerName)
 {
     setObjectName(QStringLiteral("binding:") + keyPath);
     if (auto *button = qobject_cast<QAbstractButton *>(control); button && kind == Kind::Button)
@@ -75,7 +80,8 @@ ControlBinding::ControlBinding(QObject *control, Kind kind, const QString &keyPa
         action->setCheckable(true);
     updateControl();
     connectControl();
-    defaults().addObserver(this, keyPath_, UserDefaultsController::New | UserDefaultsController::Old);
+    defaults().addObserver(this, keyPath_,
+                           UserDefaultsController::New | UserDefaultsController::Old);
 }
 
 void ControlBinding::connectControl()
@@ -86,7 +92,8 @@ void ControlBinding::connectControl()
                 &ControlBinding::writeControlValue);
         break;
     case Kind::Action:
-        connect(static_cast<QAction *>(control_), &QAction::toggled, this, &ControlBinding::writeControlValue);
+        connect(static_cast<QAction *>(control_), &QAction::toggled, this,
+                &ControlBinding::writeControlValue);
         break;
     case Kind::SpinBox:
         connect(static_cast<QSpinBox *>(control_), &QSpinBox::valueChanged, this,
@@ -109,7 +116,8 @@ void ControlBinding::connectControl()
         auto *combo = static_cast<QComboBox *>(control_);
         connect(combo, &QComboBox::currentIndexChanged, this, &ControlBinding::writeControlValue);
         if (combo->isEditable() && combo->lineEdit())
-            connect(combo->lineEdit(), &QLineEdit::editingFinished, this, &ControlBinding::writeControlValue);
+            connect(combo->lineEdit(), &QLineEdit::editingFinished, this,
+                    &ControlBinding::writeControlValue);
         break;
     }
     case Kind::Label:
@@ -149,7 +157,8 @@ void ControlBinding::updateControl()
     updating_ = true;
     switch (kind_) {
     case Kind::Button:
-        static_cast<QAbstractButton *>(control_)->setChecked(UserDefaultsController::boolValue(value));
+        static_cast<QAbstractButton *>(control_)->setChecked(
+            UserDefaultsController::boolValue(value));
         break;
     case Kind::Action:
         static_cast<QAction *>(control_)->setChecked(UserDefaultsController::boolValue(value));
@@ -158,7 +167,8 @@ void ControlBinding::updateControl()
         static_cast<QSpinBox *>(control_)->setValue(UserDefaultsController::intValue(value));
         break;
     case Kind::DoubleSpinBox:
-        static_cast<QDoubleSpinBox *>(control_)->setValue(UserDefaultsController::doubleValue(value));
+        static_cast<QDoubleSpinBox *>(control_)->setValue(
+            UserDefaultsController::doubleValue(value));
         break;
     case Kind::Slider:
         static_cast<QAbstractSlider *>(control_)->setValue(UserDefaultsController::intValue(value));
@@ -224,8 +234,8 @@ void ControlBinding::writeControlValue()
     // An unchanged line edit or combo box (focus left without an edit) is not
     // a change of the setting.
     if (kind_ == Kind::LineEdit || kind_ == Kind::ComboBox) {
-        if (UserDefaultsController::stringValue(defaults().valueForKeyPath(keyPath_)) ==
-            UserDefaultsController::stringValue(value))
+        if (UserDefaultsController::stringValue(defaults().valueForKeyPath(keyPath_))
+            == UserDefaultsController::stringValue(value))
             return;
     }
     updating_ = true;

@@ -14,11 +14,13 @@ namespace platform {
 // named value transformer is looked up at each use, so it may be registered
 // after the interface file was loaded; without a reverse transformation the
 // binding only shows the value.
-class ControlBinding : public QObject, public KeyValueObserver {
+class ControlBinding : public QObject, public KeyValueObserver
+{
     Q_OBJECT
 public:
     // Returns nullptr (and logs) when the object is not a control that binds.
-    static ControlBinding *bind(QObject *control, const QString &keyPath, const QString &transformerName);
+    static ControlBinding *bind(QObject *control, const QString &keyPath,
+                                const QString &transformerName);
 
     QString keyPath() const { return keyPath_; }
     void observeValueForKeyPath(const QString &keyPath, QObject *object, const QVariantMap &change,
@@ -26,7 +28,8 @@ public:
 
 private:
     enum class Kind { Button, Action, SpinBox, DoubleSpinBox, Slider, LineEdit, ComboBox, Label };
-    ControlBinding(QObject *control, Kind kind, const QString &keyPath, const QString &transformerName);
+    ControlBinding(QObject *control, Kind kind, const QString &keyPath,
+                   const QString &transformerName);
     void connectControl();
     void updateControl();
     void writeControlValue();

@@ -19,7 +19,8 @@ namespace platform {
 
 namespace {
 
-struct CustomClasses {
+struct CustomClasses
+{
     std::mutex mutex;
     std::map<QString, InterfaceLoader::WidgetFactory> byName;
 };
@@ -30,7 +31,8 @@ CustomClasses &customClasses()
     return c;
 }
 
-class Loader : public QUiLoader {
+class Loader : public QUiLoader
+{
 public:
     QWidget *createWidget(const QString &className, QWidget *parent, const QString &name) override
     {
@@ -60,9 +62,9 @@ public:
 QMetaMethod slotForAction(const QObject *owner, const QString &selectorName)
 {
     const QMetaObject *meta = owner->metaObject();
-    for (const char *signature : {"(QObject*)", "()"}) {
-        const QByteArray normalized =
-            QMetaObject::normalizedSignature((selectorName.toLatin1() + signature).constData());
+    for (const char *signature : { "(QObject*)", "()" }) {
+        const QByteArray normalized
+            = QMetaObject::normalizedSignature((selectorName.toLatin1() + signature).constData());
         const int index = meta->indexOfMethod(normalized.constData());
         if (index >= 0)
             return meta->method(index);
@@ -114,7 +116,7 @@ void connectAction(QObject *sender, const QString &selector, QObject *owner, con
 
 void wire(QWidget *root, QObject *owner, const QString &file)
 {
-    QList<QObject *> objects{root};
+    QList<QObject *> objects { root };
     objects += root->findChildren<QObject *>();
     for (QObject *object : objects) {
         const QVariant action = object->property("action");
@@ -122,7 +124,8 @@ void wire(QWidget *root, QObject *owner, const QString &file)
             connectAction(object, action.toString(), owner, file);
         const QVariant binding = object->property("binding");
         if (binding.isValid())
-            ControlBinding::bind(object, binding.toString(), object->property("valueTransformer").toString());
+            ControlBinding::bind(object, binding.toString(),
+                                 object->property("valueTransformer").toString());
     }
 }
 
@@ -138,7 +141,8 @@ void InterfaceLoader::registerCustomClass(const QString &className, WidgetFactor
         c.byName.erase(className);
 }
 
-QWidget *InterfaceLoader::load(const QString &uiFilePath, QObject *owner, QWidget *parent, QString *error)
+QWidget *InterfaceLoader::load(const QString &uiFilePath, QObject *owner, QWidget *parent,
+                               QString *error)
 {
     auto fail = [&](const QString &why) -> QWidget * {
         systemLog(LogPriority::Error, why);
@@ -150,9 +154,11 @@ QWidget *InterfaceLoader::load(const QString &uiFilePath, QObject *owner, QWidge
     if (uiFilePath.isEmpty())
         return fail(QStringLiteral("Cannot load an interface file: no file name given"));
     if (QFileInfo(uiFilePath).isDir())
-        return fail(QStringLiteral("Cannot load interface file %1: it is a folder").arg(uiFilePath));
+        return fail(
+            QStringLiteral("Cannot load interface file %1: it is a folder").arg(uiFilePath));
     if (!file.open(QIODevice::ReadOnly))
-        return fail(QStringLiteral("Cannot open interface file %1: %2").arg(uiFilePath, file.errorString()));
+        return fail(QStringLiteral("Cannot open interface file %1: %2")
+                        .arg(uiFilePath, file.errorString()));
     Loader loader;
     // Pictures named in the file are found next to it.
     loader.setWorkingDirectory(QFileInfo(uiFilePath).absoluteDir());
@@ -160,7 +166,8 @@ QWidget *InterfaceLoader::load(const QString &uiFilePath, QObject *owner, QWidge
     if (!root) {
         const QString why = loader.errorString();
         return fail(QStringLiteral("Cannot load interface file %1: %2")
-                        .arg(uiFilePath, why.isEmpty() ? QStringLiteral("not a valid interface file") : why));
+                        .arg(uiFilePath,
+                             why.isEmpty() ? QStringLiteral("not a valid interface file") : why));
     }
     wire(root, owner, uiFilePath);
     if (error)

@@ -24,7 +24,8 @@ namespace platform {
 //   bind their checked state, spin boxes and sliders their value, line edits
 //   their text (written when editing ends), combo boxes their current text,
 //   labels their text (shown only). The binding is a child of the control.
-class InterfaceLoader {
+class InterfaceLoader
+{
 public:
     using WidgetFactory = std::function<QWidget *(QWidget *parent)>;
     static void registerCustomClass(const QString &className, WidgetFactory factory);

@@ -6,7 +6,8 @@ namespace platform {
 
 // A class object: what a program can ask of a class before any instance
 // exists. Classes are looked up by name in the ClassRegistry.
-class MetaClass {
+class MetaClass
+{
 public:
     virtual ~MetaClass();
     virtual QString className() const = 0;

@@ -44,7 +44,9 @@ bool standardErrorIsTheJournal()
     unsigned long long device = 0, inode = 0;
     if (std::sscanf(stream, "%llu:%llu", &device, &inode) != 2)
         return false;
-    struct stat st {};
+    struct stat st
+    {
+    };
     return ::fstat(STDERR_FILENO, &st) == 0 && st.st_dev == device && st.st_ino == inode;
 }
 

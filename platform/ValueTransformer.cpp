@@ -6,7 +6,8 @@
 namespace platform {
 
 namespace {
-struct TransformerTable {
+struct TransformerTable
+{
     std::mutex mutex;
     std::map<QString, std::shared_ptr<ValueTransformer>> byName;
 };
@@ -20,7 +21,8 @@ TransformerTable &table()
 
 ValueTransformer::~ValueTransformer() = default;
 
-void ValueTransformer::setValueTransformer(std::shared_ptr<ValueTransformer> transformer, const QString &name)
+void ValueTransformer::setValueTransformer(std::shared_ptr<ValueTransformer> transformer,
+                                           const QString &name)
 {
     auto &t = table();
     std::lock_guard lock(t.mutex);

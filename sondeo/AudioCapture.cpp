@@ -39,7 +39,8 @@ constexpr uint32_t kHighestDirectRate = 64000;
 // at start, to which PipeWire resamples.
 uint32_t captureRate(uint32_t graphRate, uint32_t requested)
 {
-    return graphRate >= kLowestDirectRate && graphRate <= kHighestDirectRate ? graphRate : requested;
+    return graphRate >= kLowestDirectRate && graphRate <= kHighestDirectRate ? graphRate
+                                                                             : requested;
 }
 
 } // namespace

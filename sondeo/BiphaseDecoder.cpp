@@ -8,13 +8,11 @@ namespace {
 // The sync word (bits 64-79: 0 0 1 1 1 1 1 1 1 1 1 1 1 1 0 1) as intervals,
 // forward only: a zero is one long interval, a one two short ones.
 constexpr bool kSyncIsShort[BiphaseDecoder::kSyncIntervals] = {
-    false, false,
-    true, true, true, true, true, true, true, true, true, true, true, true,
-    true, true, true, true, true, true, true, true, true, true, true, true,
-    false, true, true,
+    false, false, true, true, true, true, true, true, true, true, true, true,  true, true, true,
+    true,  true,  true, true, true, true, true, true, true, true, true, false, true, true,
 };
 
-constexpr int32_t kSyncBits[16] = {0, 0, 1, 1, 1, 1, 1, 1, 1, 1, 1, 1, 1, 1, 0, 1};
+constexpr int32_t kSyncBits[16] = { 0, 0, 1, 1, 1, 1, 1, 1, 1, 1, 1, 1, 1, 1, 0, 1 };
 
 constexpr int kSyncBitCount = 16;
 constexpr int kFrameBitCount = 80;
@@ -22,7 +20,8 @@ constexpr int kFrameBitCount = 80;
 } // namespace
 
 BiphaseDecoder::BiphaseDecoder(FrameSink sink, void *context)
-    : sink_(sink), context_(context)
+    : sink_(sink)
+    , context_(context)
 {
 }
 
@@ -39,10 +38,10 @@ void BiphaseDecoder::feed(uint8_t byte, int64_t at)
         // A one-bit is two half cells: an odd run before a long interval
         // means the half-bit phase was lost, so whatever was assembled is void.
         if (shortRun_ % 2 != 0)
-            push({kBreakInterval, 0, 0});
+            push({ kBreakInterval, 0, 0 });
         shortRun_ = 0;
     }
-    push({a, isShort, valid});
+    push({ a, isShort, valid });
 }
 
 void BiphaseDecoder::push(Entry e)

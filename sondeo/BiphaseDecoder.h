@@ -13,14 +13,15 @@
 //
 // Fixed-size state, no allocation: one instance per process, fed on the
 // main thread only.
-class BiphaseDecoder {
+class BiphaseDecoder
+{
 public:
     using FrameSink = void (*)(void *context, const LtcFrame &frame);
 
-    static constexpr float kThreshold = 15.0f;   // samples; below is a half cell
+    static constexpr float kThreshold = 15.0f; // samples; below is a half cell
     static constexpr int kMinValid = 4;
     static constexpr int kMaxValid = 39;
-    static constexpr int kSyncIntervals = 29;    // the sync word, in intervals
+    static constexpr int kSyncIntervals = 29; // the sync word, in intervals
     static constexpr int32_t kBreakInterval = 101;
 
     BiphaseDecoder(FrameSink sink, void *context);
@@ -36,7 +37,8 @@ public:
     int64_t frameStart() const { return emittedStart_; }
 
 private:
-    struct Entry {
+    struct Entry
+    {
         int32_t interval;
         int32_t isShort;
         int32_t valid;

@@ -26,7 +26,10 @@ std::size_t formatFrameLine(const LtcFrame &frame, char (&out)[64]);
 // Writes the text with a single write(2) (continuing only after a partial
 // write); false when the descriptor refuses it.
 bool writeDirect(int fd, const char *text, std::size_t length);
-inline bool writeDirect(int fd, const std::string &text) { return writeDirect(fd, text.data(), text.size()); }
+inline bool writeDirect(int fd, const std::string &text)
+{
+    return writeDirect(fd, text.data(), text.size());
+}
 
 // One write of the whole frame line to standard output, then a flush of
 // buffered standard output, so diagnostics printed through stdio follow the

@@ -14,9 +14,9 @@ namespace {
 // the forking thread of a still running parent ends, so it is verified first.
 constexpr int kParentDeathSignal = SIGUSR1;
 
-std::atomic<pid_t> startParent{0};
-std::atomic<int> signalDescriptor{-1};
-std::atomic<bool> wakeSent{false};
+std::atomic<pid_t> startParent { 0 };
+std::atomic<int> signalDescriptor { -1 };
+std::atomic<bool> wakeSent { false };
 
 } // namespace
 

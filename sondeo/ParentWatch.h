@@ -11,7 +11,8 @@ namespace sondeo {
 //
 // Termination signals (SIGTERM, SIGINT, SIGHUP) are turned into a clean end
 // as well, so buffered standard output still reaches the reader.
-class ParentWatch {
+class ParentWatch
+{
 public:
     // Call early in main, before any other thread exists: records the
     // parent, blocks the watched signals (threads started later inherit the

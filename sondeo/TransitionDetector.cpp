@@ -10,19 +10,22 @@
 #include <unistd.h>
 
 namespace {
-std::atomic<TransitionDetector *> installedDetector{nullptr};
+std::atomic<TransitionDetector *> installedDetector { nullptr };
 }
 
-TransitionDetector::TransitionDetector(int32_t side, ByteSink sink, void *context, BufferCheck check)
-    : side_(side), sink_(sink), context_(context), check_(check)
+TransitionDetector::TransitionDetector(int32_t side, ByteSink sink, void *context,
+                                       BufferCheck check)
+    : side_(side)
+    , sink_(sink)
+    , context_(context)
+    , check_(check)
 {
 }
 
 void TransitionDetector::writeToDescriptor(void *fdPointer, uint8_t interval)
 {
     const int fd = *static_cast<const int *>(fdPointer);
-    while (write(fd, &interval, 1) < 0 && errno == EINTR) {
-    }
+    while (write(fd, &interval, 1) < 0 && errno == EINTR) { }
 }
 
 int TransitionDetector::processBuffer(uint32_t sampleCount, uint32_t stride, const float *samples)

@@ -19,7 +19,8 @@
 // the loop free of a chain from sample to sample: a block with no crossing
 // costs a few vector compares. The sink is called once per transition and
 // must not allocate or lock.
-class TransitionDetector {
+class TransitionDetector
+{
 public:
     using ByteSink = void (*)(void *context, uint8_t interval);
     // Called once per buffer before any sample is looked at; false skips the buffer.

@@ -13,7 +13,8 @@ class QWidget;
 // The class-level side of the tsyncPlugin contract: what the application asks
 // of a plug-in class before any instance exists. Registered by name in
 // platform::ClassRegistry.
-class PluginClass : public platform::MetaClass {
+class PluginClass : public platform::MetaClass
+{
 public:
     // Display name in the preferences window, or empty.
     virtual QString pluginName() const = 0;
@@ -21,13 +22,13 @@ public:
     virtual QWidget *preferenceView() = 0;
     // Sent once when the class is registered; the class adds its instances.
     virtual void initializePluginWithManager(PluginManager *manager) = 0;
-    virtual void terminateClass() {}
+    virtual void terminateClass() { }
 };
 
 // A plug-in class whose instances are of type Instance:
 //   class SystemTimeInClass : public PluginClassFor<SystemTimeIn> { ... };
-template <class Instance>
-class PluginClassFor : public PluginClass {
+template<class Instance> class PluginClassFor : public PluginClass
+{
 public:
     bool conformsTo(const QString &contract) const override
     {

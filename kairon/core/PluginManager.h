@@ -15,7 +15,8 @@ using OutputList = std::vector<std::shared_ptr<tsyncOutput>>;
 using PluginClassList = std::vector<std::shared_ptr<PluginClass>>;
 
 // Class-level facade over the one process-wide plug-in manager.
-class AbstractPluginManager {
+class AbstractPluginManager
+{
 public:
     virtual ~AbstractPluginManager();
     // Logs "sharedManager does not exist!" and returns nullptr when none is installed.
@@ -29,7 +30,8 @@ public:
 
 // Registered plug-in classes and live instances, sorted by contract. Main
 // thread only. Query results are snapshots.
-class PluginManager : public AbstractPluginManager {
+class PluginManager : public AbstractPluginManager
+{
 public:
     PluginManager();
     // Registers the class and sends it initializePluginWithManager(this).

@@ -27,7 +27,9 @@ public:
         if (!isNibLoaded) {
             const QString path = interfaceFilePath();
             QString error = QStringLiteral("the plug-in's resources folder was not found");
-            prefView = path.isEmpty() ? nullptr : platform::InterfaceLoader::load(path, this, nullptr, &error);
+            prefView = path.isEmpty()
+                ? nullptr
+                : platform::InterfaceLoader::load(path, this, nullptr, &error);
             isNibLoaded = !prefView.isNull();
             if (!isNibLoaded) {
                 platform::systemLog(QStringLiteral("ERROR: cannot load %1 (tried %2: %3)")

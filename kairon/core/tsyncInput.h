@@ -9,7 +9,8 @@
 class TCMDTime;
 
 // A time source.
-class tsyncInput : public virtual tsyncPlugin {
+class tsyncInput : public virtual tsyncPlugin
+{
 public:
     // May update bookkeeping on every call (the LTC input counts queries).
     virtual StatusLevel statusLevel() = 0;

@@ -147,7 +147,8 @@ void tsyncMainApp::finishLaunching()
 
 void tsyncMainApp::tellOfUnreadableSettings()
 {
-    auto setAside = platform::UserDefaultsController::sharedUserDefaultsController().takeSetAsideNotice();
+    auto setAside
+        = platform::UserDefaultsController::sharedUserDefaultsController().takeSetAsideNotice();
     if (!setAside || !controller_)
         return;
     const QString informative = setAside->keptAs.isEmpty()

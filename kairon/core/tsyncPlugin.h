@@ -3,7 +3,8 @@
 #include <QString>
 
 // Base contract of every plug-in instance.
-class tsyncPlugin {
+class tsyncPlugin
+{
 public:
     virtual ~tsyncPlugin();
     // Display name: the main window's row name, the active name, the name outputs get.

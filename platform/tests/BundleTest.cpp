@@ -56,7 +56,8 @@ TEST(Bundle, LoadingRegistersTheBundlesClassesAndFindsTheNamedPrincipalClass)
 
 TEST(Bundle, UnknownPrincipalClassFallsBackToTheFirstClassTheCodeRegistered)
 {
-    auto bundle = platform::Bundle::bundleWithPath(fixturePath(QStringLiteral("UnknownPrincipal.bundle")));
+    auto bundle
+        = platform::Bundle::bundleWithPath(fixturePath(QStringLiteral("UnknownPrincipal.bundle")));
     ASSERT_TRUE(bundle);
     auto principal = bundle->principalClass(); // loads the code on demand
     EXPECT_TRUE(bundle->isLoaded());
@@ -100,7 +101,8 @@ TEST(Bundle, PathsThatAreNotReadableFoldersGiveNoBundle)
     EXPECT_FALSE(platform::Bundle::bundleWithPath(dir.filePath(QStringLiteral("missing.plugin"))));
     EXPECT_FALSE(platform::Bundle::bundleWithPath(dir.filePath(QStringLiteral("plain-file"))));
     if (geteuid() != 0) { // root reads any folder
-        EXPECT_FALSE(platform::Bundle::bundleWithPath(dir.filePath(QStringLiteral("Locked.plugin"))));
+        EXPECT_FALSE(
+            platform::Bundle::bundleWithPath(dir.filePath(QStringLiteral("Locked.plugin"))));
     }
     QFile::setPermissions(dir.filePath(QStringLiteral("Locked.plugin")),
                           QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner);
@@ -109,18 +111,20 @@ TEST(Bundle, PathsThatAreNotReadableFoldersGiveNoBundle)
 // Bundles whose code cannot be loaded: the reason is kept and there is no class.
 TEST(Bundle, CodeThatCannotBeLoadedIsReportedNotFatal)
 {
-    struct Case {
+    struct Case
+    {
         const char *folder;
         QByteArray info;
         QByteArray executable; // written as Broken.so when not empty
         const char *expectedInError;
     };
     const Case cases[] = {
-        {"Junk.plugin", "[Bundle]\nNSPrincipalClass=Junk\nExecutable=Broken.so\n", "not an ELF file",
-         "Broken.so"},
-        {"Missing.plugin", "[Bundle]\nNSPrincipalClass=Missing\nExecutable=Absent.so\n", "", "Absent.so"},
-        {"NoExecutable.plugin", "[Bundle]\nNSPrincipalClass=None\n", "", "names no Executable"},
-        {"NoInfo.plugin", "", "", "names no Executable"},
+        { "Junk.plugin", "[Bundle]\nNSPrincipalClass=Junk\nExecutable=Broken.so\n",
+          "not an ELF file", "Broken.so" },
+        { "Missing.plugin", "[Bundle]\nNSPrincipalClass=Missing\nExecutable=Absent.so\n", "",
+          "Absent.so" },
+        { "NoExecutable.plugin", "[Bundle]\nNSPrincipalClass=None\n", "", "names no Executable" },
+        { "NoInfo.plugin", "", "", "names no Executable" },
     };
     QTemporaryDir dir;
     ASSERT_TRUE(dir.isValid());
@@ -148,7 +152,8 @@ TEST(Bundle, MainBundleIsTheTreeAroundTheRunningExecutable)
     const QString root = QDir(buildDir()).canonicalPath();
     ASSERT_FALSE(root.isEmpty()) << "KAIRON_BUILD_DIR is not set";
     EXPECT_EQ(QDir(main.bundlePath()).canonicalPath(), root);
-    EXPECT_EQ(QDir(main.builtInPlugInsPath()).canonicalPath(), QDir(root + QStringLiteral("/lib/kairon/PlugIns")).canonicalPath());
+    EXPECT_EQ(QDir(main.builtInPlugInsPath()).canonicalPath(),
+              QDir(root + QStringLiteral("/lib/kairon/PlugIns")).canonicalPath());
     EXPECT_TRUE(main.isLoaded());
     EXPECT_TRUE(main.load());
 
@@ -160,7 +165,8 @@ TEST(Bundle, MainBundleIsTheTreeAroundTheRunningExecutable)
     platform::Bundle::setMainBundleRoot(other.path());
     EXPECT_EQ(main.resourcePath(), other.path() + QStringLiteral("/share/kairon"));
     EXPECT_EQ(main.builtInPlugInsPath(), other.path() + QStringLiteral("/lib/kairon/PlugIns"));
-    EXPECT_EQ(main.pathForResource(QStringLiteral("main.ui")), other.filePath(QStringLiteral("share/kairon/main.ui")));
+    EXPECT_EQ(main.pathForResource(QStringLiteral("main.ui")),
+              other.filePath(QStringLiteral("share/kairon/main.ui")));
     platform::Bundle::setMainBundleRoot(before);
 }
 

@@ -8,9 +8,14 @@
 
 namespace {
 
-class NamedClass : public platform::MetaClass {
+class NamedClass : public platform::MetaClass
+{
 public:
-    NamedClass(QString name, QString contract) : name_(std::move(name)), contract_(std::move(contract)) {}
+    NamedClass(QString name, QString contract)
+        : name_(std::move(name))
+        , contract_(std::move(contract))
+    {
+    }
     QString className() const override { return name_; }
     bool conformsTo(const QString &contract) const override { return contract == contract_; }
 
@@ -20,9 +25,13 @@ private:
 };
 
 constexpr char kStatic[] = "RegistryTestStaticClass";
-class StaticClass : public NamedClass {
+class StaticClass : public NamedClass
+{
 public:
-    StaticClass() : NamedClass(QString::fromLatin1(kStatic), QStringLiteral("static")) {}
+    StaticClass()
+        : NamedClass(QString::fromLatin1(kStatic), QStringLiteral("static"))
+    {
+    }
 };
 // Registered while the test executable is loaded, like a compiled-in class.
 platform::ClassRegistration<StaticClass> staticRegistration;
@@ -33,16 +42,20 @@ TEST(ClassRegistry, FindsAClassRegisteredAtLoadTimeByName)
     ASSERT_TRUE(cls);
     EXPECT_TRUE(cls->conformsTo(QStringLiteral("static")));
     EXPECT_FALSE(cls->conformsTo(QStringLiteral("other")));
-    EXPECT_FALSE(platform::ClassRegistry::shared().classNamed(QStringLiteral("NoSuchClassAnywhere")));
+    EXPECT_FALSE(
+        platform::ClassRegistry::shared().classNamed(QStringLiteral("NoSuchClassAnywhere")));
 }
 
 TEST(ClassRegistry, FirstRegistrationOfANameWinsAndMarksListOnlyAcceptedClasses)
 {
     auto &registry = platform::ClassRegistry::shared();
     const size_t mark = registry.registrationMark();
-    auto first = std::make_shared<NamedClass>(QStringLiteral("RegistryTestDuplicate"), QStringLiteral("first"));
-    auto second = std::make_shared<NamedClass>(QStringLiteral("RegistryTestDuplicate"), QStringLiteral("second"));
-    auto other = std::make_shared<NamedClass>(QStringLiteral("RegistryTestOther"), QStringLiteral("other"));
+    auto first = std::make_shared<NamedClass>(QStringLiteral("RegistryTestDuplicate"),
+                                              QStringLiteral("first"));
+    auto second = std::make_shared<NamedClass>(QStringLiteral("RegistryTestDuplicate"),
+                                               QStringLiteral("second"));
+    auto other = std::make_shared<NamedClass>(QStringLiteral("RegistryTestOther"),
+                                              QStringLiteral("other"));
     registry.registerClass(first);
     registry.registerClass(second);
     registry.registerClass(nullptr);
@@ -62,7 +75,7 @@ TEST(ClassRegistry, ConcurrentRegistrationAndLookupKeepEveryClassOnce)
     auto &registry = platform::ClassRegistry::shared();
     constexpr int threads = 4;
     constexpr int perThread = 50;
-    std::atomic<bool> go{false};
+    std::atomic<bool> go { false };
     std::vector<std::thread> workers;
     for (int t = 0; t < threads; ++t) {
         workers.emplace_back([&, t] {

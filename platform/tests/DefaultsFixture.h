@@ -12,7 +12,8 @@
 #include <vector>
 
 // Every test gets its own settings folder, as a fresh user would.
-class DefaultsTest : public testing::Test {
+class DefaultsTest : public testing::Test
+{
 protected:
     void SetUp() override
     {
@@ -20,11 +21,11 @@ protected:
         qputenv("XDG_CONFIG_HOME", QFile::encodeName(configHome.path()));
         controller().reopen();
         controller().registerDefaults({
-            {QStringLiteral("testRate"), QStringLiteral("30")},
-            {QStringLiteral("testCount"), 13},
-            {QStringLiteral("testFormat"), QStringLiteral("%n%H:%M:%S%t")},
-            {QStringLiteral("testFlag"), false},
-            {QStringLiteral("testOn"), true},
+            { QStringLiteral("testRate"), QStringLiteral("30") },
+            { QStringLiteral("testCount"), 13 },
+            { QStringLiteral("testFormat"), QStringLiteral("%n%H:%M:%S%t") },
+            { QStringLiteral("testFlag"), false },
+            { QStringLiteral("testOn"), true },
         });
     }
 
@@ -33,7 +34,10 @@ protected:
         return platform::UserDefaultsController::sharedUserDefaultsController();
     }
 
-    QString settingsFile() const { return configHome.path() + QStringLiteral("/Kairon/Kairon.conf"); }
+    QString settingsFile() const
+    {
+        return configHome.path() + QStringLiteral("/Kairon/Kairon.conf");
+    }
 
     // Replaces the settings file, as a user editing it by hand would, and reopens it.
     void writeSettingsFile(const QByteArray &contents)
@@ -50,8 +54,10 @@ protected:
 };
 
 // Records every notification; may run an extra step inside one.
-struct RecordingObserver : platform::KeyValueObserver {
-    struct Call {
+struct RecordingObserver : platform::KeyValueObserver
+{
+    struct Call
+    {
         QString keyPath;
         QVariantMap change;
         void *context;
@@ -62,7 +68,7 @@ struct RecordingObserver : platform::KeyValueObserver {
     void observeValueForKeyPath(const QString &keyPath, QObject *, const QVariantMap &change,
                                 void *context) override
     {
-        calls.push_back({keyPath, change, context});
+        calls.push_back({ keyPath, change, context });
         if (duringCall)
             duringCall();
     }

@@ -22,44 +22,52 @@ QApplication &application()
 {
     static int argc = 1;
     static char name[] = "platform_interface_test";
-    static char *argv[] = {name, nullptr};
+    static char *argv[] = { name, nullptr };
     static QApplication app(argc, argv);
     return app;
 }
 
 QString uiFile(const char *name)
 {
-    return QString::fromLocal8Bit(qgetenv("KAIRON_SOURCE_DIR")) + QStringLiteral("/platform/tests/ui/") +
-           QString::fromLatin1(name);
+    return QString::fromLocal8Bit(qgetenv("KAIRON_SOURCE_DIR"))
+        + QStringLiteral("/platform/tests/ui/") + QString::fromLatin1(name);
 }
 
-class FixturePanel : public QFrame {
+class FixturePanel : public QFrame
+{
 public:
     using QFrame::QFrame;
 };
 
-class SignTransformer : public platform::ValueTransformer {
+class SignTransformer : public platform::ValueTransformer
+{
 public:
     QVariant transformedValue(const QVariant &value) const override
     {
-        return platform::UserDefaultsController::boolValue(value) ? QStringLiteral("+") : QStringLiteral("-");
+        return platform::UserDefaultsController::boolValue(value) ? QStringLiteral("+")
+                                                                  : QStringLiteral("-");
     }
 };
 
-class NegateTransformer : public platform::ValueTransformer {
+class NegateTransformer : public platform::ValueTransformer
+{
 public:
     QVariant transformedValue(const QVariant &value) const override
     {
         return !platform::UserDefaultsController::boolValue(value);
     }
     bool allowsReverseTransformation() const override { return true; }
-    QVariant reverseTransformedValue(const QVariant &value) const override { return !value.toBool(); }
+    QVariant reverseTransformedValue(const QVariant &value) const override
+    {
+        return !value.toBool();
+    }
 };
 
 } // namespace
 
 // The owner of an interface file: receives its actions.
-class PaneOwner : public QObject {
+class PaneOwner : public QObject
+{
     Q_OBJECT
 public:
     std::vector<QObject *> goSenders;
@@ -72,29 +80,30 @@ public slots:
 
 namespace {
 
-class InterfaceLoaderTest : public DefaultsTest {
+class InterfaceLoaderTest : public DefaultsTest
+{
 protected:
     void SetUp() override
     {
         application();
         DefaultsTest::SetUp();
-        controller().registerDefaults({{QStringLiteral("uiCount"), 7},
-                                       {QStringLiteral("uiRate"), QStringLiteral("30")},
-                                       {QStringLiteral("uiFormat"), QStringLiteral("%H:%M")}});
+        controller().registerDefaults({ { QStringLiteral("uiCount"), 7 },
+                                        { QStringLiteral("uiRate"), QStringLiteral("30") },
+                                        { QStringLiteral("uiFormat"), QStringLiteral("%H:%M") } });
         platform::ValueTransformer::setValueTransformer(std::make_shared<SignTransformer>(),
                                                         QStringLiteral("TestSignTransformer"));
         platform::ValueTransformer::setValueTransformer(std::make_shared<NegateTransformer>(),
                                                         QStringLiteral("TestNegateTransformer"));
         platform::InterfaceLoader::registerCustomClass(
-            QStringLiteral("FixturePanel"), [](QWidget *parent) { return new FixturePanel(parent); });
+            QStringLiteral("FixturePanel"),
+            [](QWidget *parent) { return new FixturePanel(parent); });
         QString error;
         pane.reset(platform::InterfaceLoader::load(uiFile("bindings.ui"), &owner, nullptr, &error));
         ASSERT_TRUE(pane) << error.toStdString();
         EXPECT_TRUE(error.isEmpty());
     }
 
-    template <class T>
-    T *outlet(const char *name)
+    template<class T> T *outlet(const char *name)
     {
         T *w = pane->findChild<T *>(QString::fromLatin1(name));
         EXPECT_TRUE(w) << name;
@@ -126,11 +135,13 @@ TEST_F(InterfaceLoaderTest, AUserChangeReachesEveryObserverOnceAndTheOtherContro
     outlet<QCheckBox>("flagCheck")->click();
 
     EXPECT_TRUE(controller().boolValueForKeyPath(QStringLiteral("values.uiFlag")));
-    for (auto *o : {&first, &second}) {
+    for (auto *o : { &first, &second }) {
         ASSERT_EQ(o->calls.size(), 1u);
         EXPECT_EQ(o->calls[0].keyPath, QStringLiteral("values.uiFlag"));
-        EXPECT_TRUE(platform::UserDefaultsController::boolValue(o->calls[0].change.value(QStringLiteral("new"))));
-        EXPECT_FALSE(platform::UserDefaultsController::boolValue(o->calls[0].change.value(QStringLiteral("old"))));
+        EXPECT_TRUE(platform::UserDefaultsController::boolValue(
+            o->calls[0].change.value(QStringLiteral("new"))));
+        EXPECT_FALSE(platform::UserDefaultsController::boolValue(
+            o->calls[0].change.value(QStringLiteral("old"))));
     }
     // The label bound to the same key path follows through its transformer.
     EXPECT_EQ(outlet<QLabel>("signLabel")->text(), QStringLiteral("+"));
@@ -139,7 +150,8 @@ TEST_F(InterfaceLoaderTest, AUserChangeReachesEveryObserverOnceAndTheOtherContro
 TEST_F(InterfaceLoaderTest, ControlsWriteTheirValuesAndFollowChanges)
 {
     RecordingObserver observer;
-    for (const char *key : {"values.uiCount", "values.uiAlpha", "values.uiFormat", "values.uiRate"})
+    for (const char *key :
+         { "values.uiCount", "values.uiAlpha", "values.uiFormat", "values.uiRate" })
         controller().addObserver(&observer, QString::fromLatin1(key));
 
     // From the controls to the settings, as the user would.
@@ -153,8 +165,10 @@ TEST_F(InterfaceLoaderTest, ControlsWriteTheirValuesAndFollowChanges)
 
     EXPECT_EQ(controller().intValueForKeyPath(QStringLiteral("values.uiCount")), 42);
     EXPECT_DOUBLE_EQ(controller().doubleValueForKeyPath(QStringLiteral("values.uiAlpha")), 0.5);
-    EXPECT_EQ(controller().stringValueForKeyPath(QStringLiteral("values.uiFormat")), QStringLiteral("%S"));
-    EXPECT_EQ(controller().stringValueForKeyPath(QStringLiteral("values.uiRate")), QStringLiteral("25"));
+    EXPECT_EQ(controller().stringValueForKeyPath(QStringLiteral("values.uiFormat")),
+              QStringLiteral("%S"));
+    EXPECT_EQ(controller().stringValueForKeyPath(QStringLiteral("values.uiRate")),
+              QStringLiteral("25"));
     EXPECT_EQ(observer.calls.size(), 4u); // one notification per change, no echo from the bindings
 
     // From the settings to the controls.
@@ -193,7 +207,8 @@ TEST_F(InterfaceLoaderTest, AValueTheControlCannotShowIsNotOverwritten)
     EXPECT_EQ(outlet<QSpinBox>("countSpin")->value(), 100);
     EXPECT_EQ(outlet<QComboBox>("rateCombo")->currentIndex(), -1);
     EXPECT_EQ(controller().intValueForKeyPath(QStringLiteral("values.uiCount")), 500);
-    EXPECT_EQ(controller().stringValueForKeyPath(QStringLiteral("values.uiRate")), QStringLiteral("48"));
+    EXPECT_EQ(controller().stringValueForKeyPath(QStringLiteral("values.uiRate")),
+              QStringLiteral("48"));
 }
 
 TEST_F(InterfaceLoaderTest, ActionsInvokeTheOwnersSlotWithTheSender)
@@ -211,7 +226,8 @@ TEST_F(InterfaceLoaderTest, ActionsInvokeTheOwnersSlotWithTheSender)
 
     outlet<QPushButton>("plainButton")->click();
     EXPECT_EQ(owner.plainPresses, 1);
-    outlet<QPushButton>("brokenButton")->click(); // no such slot: logged when loaded, nothing happens
+    outlet<QPushButton>("brokenButton")
+        ->click(); // no such slot: logged when loaded, nothing happens
     EXPECT_EQ(owner.goSenders.size(), 2u);
 }
 
@@ -225,7 +241,8 @@ TEST_F(InterfaceLoaderTest, ControlsOutliveNeitherTheirBindingsNorTheirOwner)
 
     // An owner that is gone receives no action.
     auto shortLived = std::make_unique<PaneOwner>();
-    std::unique_ptr<QWidget> other(platform::InterfaceLoader::load(uiFile("bindings.ui"), shortLived.get()));
+    std::unique_ptr<QWidget> other(
+        platform::InterfaceLoader::load(uiFile("bindings.ui"), shortLived.get()));
     ASSERT_TRUE(other);
     shortLived.reset();
     other->findChild<QPushButton *>(QStringLiteral("goButton"))->click();
@@ -234,14 +251,15 @@ TEST_F(InterfaceLoaderTest, ControlsOutliveNeitherTheirBindingsNorTheirOwner)
 TEST(InterfaceLoaderErrors, FilesThatCannotBeLoadedNameTheFileTried)
 {
     application();
-    struct Case {
+    struct Case
+    {
         QString path;
         const char *reason;
     };
     const Case cases[] = {
-        {uiFile("missing.ui"), "Cannot open"},
-        {uiFile(""), "folder"},
-        {uiFile("truncated.ui"), "Cannot load"},
+        { uiFile("missing.ui"), "Cannot open" },
+        { uiFile(""), "folder" },
+        { uiFile("truncated.ui"), "Cannot load" },
     };
     for (const auto &c : cases) {
         SCOPED_TRACE(c.path.toStdString());

@@ -27,7 +27,8 @@ TEST(SystemLog, WritesTheLineVerbatimToStandardError)
 TEST(SystemLog, DebugLinesOnlyWhenTheLoggingRulesAskForThem)
 {
     using platform::LogPriority;
-    struct Case {
+    struct Case
+    {
         LogPriority priority;
         const char *rules;
         bool written;

@@ -4,11 +4,11 @@
 
 #include <atomic>
 #include <climits>
-#include <thread>
-#include <utility>
 #include <spawn.h>
 #include <sys/wait.h>
+#include <thread>
 #include <unistd.h>
+#include <utility>
 
 extern char **environ;
 
@@ -18,8 +18,10 @@ using platform::UserDefaultsController;
 
 TEST_F(DefaultsTest, AFreshUserReadsTheRegisteredDefaults)
 {
-    EXPECT_EQ(controller().intValueForKeyPath(QStringLiteral("values.testRate")), 30); // held as text
-    EXPECT_EQ(controller().valueForKeyPath(QStringLiteral("values.testRate")).toString(), QStringLiteral("30"));
+    EXPECT_EQ(controller().intValueForKeyPath(QStringLiteral("values.testRate")),
+              30); // held as text
+    EXPECT_EQ(controller().valueForKeyPath(QStringLiteral("values.testRate")).toString(),
+              QStringLiteral("30"));
     EXPECT_EQ(controller().intValueForKeyPath(QStringLiteral("values.testCount")), 13);
     EXPECT_EQ(controller().stringValueForKeyPath(QStringLiteral("values.testFormat")),
               QStringLiteral("%n%H:%M:%S%t"));
@@ -36,7 +38,7 @@ TEST_F(DefaultsTest, AFreshUserReadsTheRegisteredDefaults)
 
 TEST_F(DefaultsTest, InitialValuesAreKeptApartFromTheDefaults)
 {
-    const QVariantMap initial{{QStringLiteral("testRate"), QStringLiteral("25")}};
+    const QVariantMap initial { { QStringLiteral("testRate"), QStringLiteral("25") } };
     controller().setInitialValues(initial);
     EXPECT_EQ(controller().initialValues(), initial);
     EXPECT_EQ(controller().intValueForKeyPath(QStringLiteral("values.testRate")), 30);
@@ -62,7 +64,8 @@ TEST_F(DefaultsTest, TypedReadsOfHandEditedValues)
                       "zeroFraction=0.5\n"
                       "trailingDot=+1.\n"
                       "listed=%H:%M, %S\n");
-    struct Row {
+    struct Row
+    {
         const char *key;
         int intValue;
         double doubleValue;
@@ -70,21 +73,21 @@ TEST_F(DefaultsTest, TypedReadsOfHandEditedValues)
         const char *stringValue;
     };
     const Row rows[] = {
-        {"text30", 30, 30.0, true, "30"},
-        {"textMixed", 12, 12.0, true, " 12abc"},
-        {"textAbc", 0, 0.0, false, "abc"},
-        {"storedTrue", 1, 1.0, true, "true"},
-        {"storedFalse", 0, 0.0, false, "false"},
-        {"storedYes", 1, 1.0, true, "YES"},
-        {"negative", -7, -7.0, true, "-7"},
-        {"fraction", 2, 2.5, true, "2.5fps"},
-        {"huge", INT_MAX, 99999999999.0, true, "99999999999"},
-        {"hugeNegative", INT_MIN, -99999999999.0, true, "-99999999999"},
-        {"empty", 0, 0.0, false, ""},
-        {"exponent", 1, 1000.0, true, "1e3"},
-        {"zeroFraction", 0, 0.5, false, "0.5"},
-        {"trailingDot", 1, 1.0, true, "+1."},
-        {"listed", 0, 0.0, false, "%H:%M, %S"}, // an unquoted comma still reads as the text
+        { "text30", 30, 30.0, true, "30" },
+        { "textMixed", 12, 12.0, true, " 12abc" },
+        { "textAbc", 0, 0.0, false, "abc" },
+        { "storedTrue", 1, 1.0, true, "true" },
+        { "storedFalse", 0, 0.0, false, "false" },
+        { "storedYes", 1, 1.0, true, "YES" },
+        { "negative", -7, -7.0, true, "-7" },
+        { "fraction", 2, 2.5, true, "2.5fps" },
+        { "huge", INT_MAX, 99999999999.0, true, "99999999999" },
+        { "hugeNegative", INT_MIN, -99999999999.0, true, "-99999999999" },
+        { "empty", 0, 0.0, false, "" },
+        { "exponent", 1, 1000.0, true, "1e3" },
+        { "zeroFraction", 0, 0.5, false, "0.5" },
+        { "trailingDot", 1, 1.0, true, "+1." },
+        { "listed", 0, 0.0, false, "%H:%M, %S" }, // an unquoted comma still reads as the text
     };
     for (const auto &row : rows) {
         SCOPED_TRACE(row.key);
@@ -92,28 +95,26 @@ TEST_F(DefaultsTest, TypedReadsOfHandEditedValues)
         EXPECT_EQ(controller().intValueForKeyPath(keyPath), row.intValue);
         EXPECT_DOUBLE_EQ(controller().doubleValueForKeyPath(keyPath), row.doubleValue);
         EXPECT_EQ(controller().boolValueForKeyPath(keyPath), row.boolValue);
-        EXPECT_EQ(controller().stringValueForKeyPath(keyPath), QString::fromLatin1(row.stringValue));
+        EXPECT_EQ(controller().stringValueForKeyPath(keyPath),
+                  QString::fromLatin1(row.stringValue));
     }
 }
 
 TEST(UserDefaultsTypedReads, ValuesHeldInMemoryReadLikeNumbers)
 {
-    struct Row {
+    struct Row
+    {
         QVariant value;
         int intValue;
         double doubleValue;
         bool boolValue;
     };
     const Row rows[] = {
-        {QVariant(true), 1, 1.0, true},
-        {QVariant(false), 0, 0.0, false},
-        {QVariant(2.9), 2, 2.9, true},
-        {QVariant(-2.9), -2, -2.9, true},
-        {QVariant(0.25), 0, 0.25, true},
-        {QVariant(1e20), INT_MAX, 1e20, true},
-        {QVariant(qQNaN()), 0, 0.0, true},
-        {QVariant(qint64(-5)), -5, -5.0, true},
-        {QVariant(), 0, 0.0, false},
+        { QVariant(true), 1, 1.0, true },    { QVariant(false), 0, 0.0, false },
+        { QVariant(2.9), 2, 2.9, true },     { QVariant(-2.9), -2, -2.9, true },
+        { QVariant(0.25), 0, 0.25, true },   { QVariant(1e20), INT_MAX, 1e20, true },
+        { QVariant(qQNaN()), 0, 0.0, true }, { QVariant(qint64(-5)), -5, -5.0, true },
+        { QVariant(), 0, 0.0, false },
     };
     for (const auto &row : rows) {
         SCOPED_TRACE(row.value.toString().toStdString());
@@ -126,17 +127,20 @@ TEST(UserDefaultsTypedReads, ValuesHeldInMemoryReadLikeNumbers)
 // Damaged files never crash; what cannot be read falls back to the defaults.
 TEST_F(DefaultsTest, DamagedSettingsFilesFallBackToTheDefaults)
 {
-    struct Case {
+    struct Case
+    {
         const char *what;
         QByteArray contents;
     };
     static const char binary[] = "\x00\xff\xfe\x00[General]\x00testRate=\xff\xff\n";
     const Case cases[] = {
-        {"empty file", ""},
-        {"junk lines", "this is not a settings file\n[[[\n=\n==x\n\x01\x02\x03\nrate\n[General\ntestOther=1\n"},
-        {"binary", QByteArray(binary, sizeof binary - 1)},
-        {"broken variant", "[General]\ntestCount=@Variant(\\0\\0\\0\\x7f)\ntestFormat=@ByteArray(\n"},
-        {"other group only", "[Elsewhere]\ntestRate=99\n"},
+        { "empty file", "" },
+        { "junk lines",
+          "this is not a settings file\n[[[\n=\n==x\n\x01\x02\x03\nrate\n[General\ntestOther=1\n" },
+        { "binary", QByteArray(binary, sizeof binary - 1) },
+        { "broken variant",
+          "[General]\ntestCount=@Variant(\\0\\0\\0\\x7f)\ntestFormat=@ByteArray(\n" },
+        { "other group only", "[Elsewhere]\ntestRate=99\n" },
     };
     for (const auto &c : cases) {
         SCOPED_TRACE(c.what);
@@ -165,14 +169,18 @@ TEST_F(DefaultsTest, EveryObserverOfTheKeyPathIsToldOnceWithNewAndOld)
     RecordingObserver first, second, other, newOnly;
     int context = 0;
     controller().addObserver(&first, QStringLiteral("values.testRate"));
-    controller().addObserver(&second, QStringLiteral("values.testRate"), UserDefaultsController::New | UserDefaultsController::Old, &context);
-    controller().addObserver(&second, QStringLiteral("values.testRate"), UserDefaultsController::New | UserDefaultsController::Old, &context); // once only
+    controller().addObserver(&second, QStringLiteral("values.testRate"),
+                             UserDefaultsController::New | UserDefaultsController::Old, &context);
+    controller().addObserver(&second, QStringLiteral("values.testRate"),
+                             UserDefaultsController::New | UserDefaultsController::Old,
+                             &context); // once only
     controller().addObserver(&other, QStringLiteral("values.testFlag"));
-    controller().addObserver(&newOnly, QStringLiteral("values.testRate"), UserDefaultsController::New);
+    controller().addObserver(&newOnly, QStringLiteral("values.testRate"),
+                             UserDefaultsController::New);
 
     controller().setValueForKeyPath(QStringLiteral("25"), QStringLiteral("values.testRate"));
 
-    for (auto *o : {&first, &second}) {
+    for (auto *o : { &first, &second }) {
         ASSERT_EQ(o->calls.size(), 1u);
         EXPECT_EQ(o->calls[0].keyPath, QStringLiteral("values.testRate"));
         EXPECT_EQ(o->calls[0].change.value(QStringLiteral("new")).toString(), QStringLiteral("25"));
@@ -255,7 +263,8 @@ TEST_F(DefaultsTest, ValuesAreOnDiskAtOnceAndSurviveReopening)
 {
     controller().setValueForKeyPath(42, QStringLiteral("values.testCount"));
     controller().setValueForKeyPath(true, QStringLiteral("values.testFlag"));
-    controller().setValueForKeyPath(QStringLiteral("%H:%M, %S – ö"), QStringLiteral("values.testFormat"));
+    controller().setValueForKeyPath(QStringLiteral("%H:%M, %S – ö"),
+                                    QStringLiteral("values.testFormat"));
     controller().setValueForKeyPath(0.75, QStringLiteral("values.testAlpha"));
 
     // Another reader of the file sees the values without any further step.
@@ -265,13 +274,14 @@ TEST_F(DefaultsTest, ValuesAreOnDiskAtOnceAndSurviveReopening)
     controller().reopen();
     EXPECT_EQ(controller().intValueForKeyPath(QStringLiteral("values.testCount")), 42);
     EXPECT_TRUE(controller().boolValueForKeyPath(QStringLiteral("values.testFlag")));
-    EXPECT_EQ(controller().stringValueForKeyPath(QStringLiteral("values.testFormat")), QStringLiteral("%H:%M, %S – ö"));
+    EXPECT_EQ(controller().stringValueForKeyPath(QStringLiteral("values.testFormat")),
+              QStringLiteral("%H:%M, %S – ö"));
     EXPECT_DOUBLE_EQ(controller().doubleValueForKeyPath(QStringLiteral("values.testAlpha")), 0.75);
 }
 
 TEST_F(DefaultsTest, ValuesMayBeReadOnAnotherThreadWhileTheyAreWritten)
 {
-    std::atomic<bool> done{false};
+    std::atomic<bool> done { false };
     std::thread reader([&] {
         while (!done) {
             const int v = controller().intValueForKeyPath(QStringLiteral("values.testCount"));
@@ -300,10 +310,12 @@ TEST_F(DefaultsTest, ChildProcessWritesSettings)
 
 TEST_F(DefaultsTest, ValuesSurviveARestartOfTheProcess)
 {
-    const QByteArray self = QFile::encodeName(QFile::symLinkTarget(QStringLiteral("/proc/self/exe")));
+    const QByteArray self
+        = QFile::encodeName(QFile::symLinkTarget(QStringLiteral("/proc/self/exe")));
     const QByteArray filter = "--gtest_filter=DefaultsTest.ChildProcessWritesSettings";
     qputenv("KAIRON_DEFAULTS_CHILD_HOME", QFile::encodeName(configHome.path()));
-    char *argv[] = {const_cast<char *>(self.constData()), const_cast<char *>(filter.constData()), nullptr};
+    char *argv[]
+        = { const_cast<char *>(self.constData()), const_cast<char *>(filter.constData()), nullptr };
     pid_t pid = 0;
     const int spawned = posix_spawn(&pid, self.constData(), nullptr, nullptr, argv, environ);
     qunsetenv("KAIRON_DEFAULTS_CHILD_HOME");
@@ -316,7 +328,8 @@ TEST_F(DefaultsTest, ValuesSurviveARestartOfTheProcess)
     controller().reopen();
     EXPECT_EQ(controller().intValueForKeyPath(QStringLiteral("values.testRate")), 25);
     EXPECT_TRUE(controller().boolValueForKeyPath(QStringLiteral("values.testFlag")));
-    EXPECT_EQ(controller().stringValueForKeyPath(QStringLiteral("values.testFormat")), QStringLiteral("%H"));
+    EXPECT_EQ(controller().stringValueForKeyPath(QStringLiteral("values.testFormat")),
+              QStringLiteral("%H"));
     EXPECT_EQ(controller().intValueForKeyPath(QStringLiteral("values.testCount")), 13);
 }
 

@@ -4,7 +4,8 @@
 
 namespace {
 
-class Doubler : public platform::ValueTransformer {
+class Doubler : public platform::ValueTransformer
+{
 public:
     QVariant transformedValue(const QVariant &value) const override { return value.toInt() * 2; }
 };
@@ -17,7 +18,10 @@ TEST(ValueTransformer, RegisteredByNameReplacedAndRemoved)
     auto second = std::make_shared<Doubler>();
     ValueTransformer::setValueTransformer(first, QStringLiteral("TestDoubler"));
     EXPECT_EQ(ValueTransformer::valueTransformerForName(QStringLiteral("TestDoubler")), first);
-    EXPECT_EQ(ValueTransformer::valueTransformerForName(QStringLiteral("TestDoubler"))->transformedValue(4).toInt(), 8);
+    EXPECT_EQ(ValueTransformer::valueTransformerForName(QStringLiteral("TestDoubler"))
+                  ->transformedValue(4)
+                  .toInt(),
+              8);
     EXPECT_FALSE(first->allowsReverseTransformation());
     ValueTransformer::setValueTransformer(second, QStringLiteral("TestDoubler"));
     EXPECT_EQ(ValueTransformer::valueTransformerForName(QStringLiteral("TestDoubler")), second);

@@ -13,6 +13,9 @@ public:
     static _ConstantTimePrefController &shared();
 
 private:
-    _ConstantTimePrefController() : PreferencePaneController(kInterfaceFile) {}
+    _ConstantTimePrefController()
+        : PreferencePaneController(kInterfaceFile)
+    {
+    }
     QString interfaceFilePath() const override;
 };

@@ -13,6 +13,9 @@ public:
     static _SMPTETimePrefController &shared();
 
 private:
-    _SMPTETimePrefController() : PreferencePaneController(kInterfaceFile) {}
+    _SMPTETimePrefController()
+        : PreferencePaneController(kInterfaceFile)
+    {
+    }
     QString interfaceFilePath() const override;
 };

@@ -13,6 +13,9 @@ public:
     static _SystemTimePrefController &shared();
 
 private:
-    _SystemTimePrefController() : PreferencePaneController(kInterfaceFile) {}
+    _SystemTimePrefController()
+        : PreferencePaneController(kInterfaceFile)
+    {
+    }
     QString interfaceFilePath() const override;
 };

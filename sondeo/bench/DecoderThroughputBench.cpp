@@ -35,7 +35,7 @@ const std::vector<float> &signal()
     static const std::vector<float> samples = [] {
         std::unique_ptr<LTCEncoder, void (*)(LTCEncoder *)> encoder(
             ltc_encoder_create(kRate, kFps, LTC_TV_525_60, 0), ltc_encoder_free);
-        SMPTETimecode start{};
+        SMPTETimecode start {};
         start.hours = 10;
         ltc_encoder_set_timecode(encoder.get(), &start);
         std::vector<ltcsnd_sample_t> buffer(ltc_encoder_get_buffersize(encoder.get()));
@@ -52,19 +52,27 @@ const std::vector<float> &signal()
     return samples;
 }
 
-void countFrame(void *context, const LtcFrame &) { ++*static_cast<int64_t *>(context); }
+void countFrame(void *context, const LtcFrame &)
+{
+    ++*static_cast<int64_t *>(context);
+}
 
-struct DirectPath {
+struct DirectPath
+{
     int64_t frames = 0;
-    BiphaseDecoder decoder{countFrame, &frames};
+    BiphaseDecoder decoder { countFrame, &frames };
 };
 
-void feedDecoder(void *context, uint8_t interval) { static_cast<DirectPath *>(context)->decoder.feed(interval); }
+void feedDecoder(void *context, uint8_t interval)
+{
+    static_cast<DirectPath *>(context)->decoder.feed(interval);
+}
 
 void runDetector(TransitionDetector &detector, const std::vector<float> &samples)
 {
     for (std::size_t at = 0; at < samples.size(); at += kBufferFrames) {
-        const auto count = static_cast<uint32_t>(std::min<std::size_t>(kBufferFrames, samples.size() - at));
+        const auto count
+            = static_cast<uint32_t>(std::min<std::size_t>(kBufferFrames, samples.size() - at));
         detector.processBuffer(count, 1, samples.data() + at);
     }
 }
@@ -78,7 +86,8 @@ void SondeoDirect(benchmark::State &state)
     for (auto _ : state)
         runDetector(detector, samples);
     state.SetItemsProcessed(state.iterations() * static_cast<int64_t>(samples.size()));
-    state.counters["frames"] = benchmark::Counter(static_cast<double>(path.frames), benchmark::Counter::kAvgIterations);
+    state.counters["frames"]
+        = benchmark::Counter(static_cast<double>(path.frames), benchmark::Counter::kAvgIterations);
 }
 
 // As the tool runs: the detector's intervals go into the interval channel,
@@ -138,7 +147,8 @@ void SondeoThroughChannel(benchmark::State &state)
     done.store(true, std::memory_order_release);
     reader.join();
     state.SetItemsProcessed(state.iterations() * static_cast<int64_t>(samples.size()));
-    state.counters["frames"] = benchmark::Counter(static_cast<double>(frames), benchmark::Counter::kAvgIterations);
+    state.counters["frames"]
+        = benchmark::Counter(static_cast<double>(frames), benchmark::Counter::kAvgIterations);
 }
 
 void Libltc(benchmark::State &state)
@@ -159,7 +169,8 @@ void Libltc(benchmark::State &state)
         }
     }
     state.SetItemsProcessed(state.iterations() * static_cast<int64_t>(samples.size()));
-    state.counters["frames"] = benchmark::Counter(static_cast<double>(frames), benchmark::Counter::kAvgIterations);
+    state.counters["frames"]
+        = benchmark::Counter(static_cast<double>(frames), benchmark::Counter::kAvgIterations);
 }
 
 BENCHMARK(SondeoDirect)->Unit(benchmark::kMillisecond);
@@ -167,7 +178,8 @@ BENCHMARK(SondeoThroughChannel)->Unit(benchmark::kMillisecond)->UseRealTime();
 BENCHMARK(Libltc)->Unit(benchmark::kMillisecond);
 
 // Prints the usual table, then each Sondeo path's rate against libltc's.
-class RatioReporter : public benchmark::ConsoleReporter {
+class RatioReporter : public benchmark::ConsoleReporter
+{
 public:
     void ReportRuns(const std::vector<Run> &runs) override
     {

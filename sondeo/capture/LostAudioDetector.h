@@ -8,7 +8,8 @@ namespace capture {
 // too late, that cycle's audio never reaches it and the signal jumps. Fed
 // with the graph position at each buffer and the frames the buffer held.
 // Real-time safe: arithmetic only.
-class LostAudioDetector {
+class LostAudioDetector
+{
 public:
     // Graph position of this buffer in ticks of tickRate (ticks per second).
     // True when audio was lost since the previous buffer.

@@ -15,7 +15,8 @@ namespace capture {
 
 namespace {
 
-struct Volumes {
+struct Volumes
+{
     bool haveMaster = false;
     float master = 1.0f;
     std::vector<float> channels;
@@ -28,7 +29,8 @@ void onParam(void *data, int, uint32_t id, uint32_t, uint32_t, const spa_pod *pa
         return;
     const auto *object = reinterpret_cast<const spa_pod_object *>(param);
     const spa_pod_prop *prop;
-    SPA_POD_OBJECT_FOREACH(object, prop) {
+    SPA_POD_OBJECT_FOREACH(object, prop)
+    {
         if (prop->key == SPA_PROP_volume) {
             float value = 0;
             if (spa_pod_get_float(&prop->value, &value) == 0) {
@@ -37,7 +39,8 @@ void onParam(void *data, int, uint32_t id, uint32_t, uint32_t, const spa_pod *pa
             }
         } else if (prop->key == SPA_PROP_channelVolumes) {
             float values[SPA_AUDIO_MAX_CHANNELS];
-            const uint32_t n = spa_pod_copy_array(&prop->value, SPA_TYPE_Float, values, SPA_AUDIO_MAX_CHANNELS);
+            const uint32_t n
+                = spa_pod_copy_array(&prop->value, SPA_TYPE_Float, values, SPA_AUDIO_MAX_CHANNELS);
             v.channels.assign(values, values + n);
         }
     }
@@ -45,9 +48,11 @@ void onParam(void *data, int, uint32_t id, uint32_t, uint32_t, const spa_pod *pa
 
 } // namespace
 
-void raiseSourceVolume(PipeWireGraph &graph, uint32_t nodeId, float minimum, std::chrono::milliseconds timeout)
+void raiseSourceVolume(PipeWireGraph &graph, uint32_t nodeId, float minimum,
+                       std::chrono::milliseconds timeout)
 {
-    auto *node = static_cast<pw_node *>(pw_registry_bind(graph.registry(), nodeId, PW_TYPE_INTERFACE_Node, PW_VERSION_NODE, 0));
+    auto *node = static_cast<pw_node *>(
+        pw_registry_bind(graph.registry(), nodeId, PW_TYPE_INTERFACE_Node, PW_VERSION_NODE, 0));
     if (!node)
         return;
     Volumes volumes;
@@ -80,8 +85,8 @@ void raiseSourceVolume(PipeWireGraph &graph, uint32_t nodeId, float minimum, std
             }
             if (raiseChannels) {
                 spa_pod_builder_prop(&b, SPA_PROP_channelVolumes, 0);
-                spa_pod_builder_array(&b, sizeof(float), SPA_TYPE_Float, uint32_t(volumes.channels.size()),
-                                      volumes.channels.data());
+                spa_pod_builder_array(&b, sizeof(float), SPA_TYPE_Float,
+                                      uint32_t(volumes.channels.size()), volumes.channels.data());
             }
             const auto *props = static_cast<const spa_pod *>(spa_pod_builder_pop(&b, &frame));
             if (props)

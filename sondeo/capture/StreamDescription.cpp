@@ -7,9 +7,10 @@ namespace capture {
 
 namespace {
 
-struct SampleLayout {
-    uint32_t bits;      // significant bits
-    uint32_t bytes;     // container size
+struct SampleLayout
+{
+    uint32_t bits; // significant bits
+    uint32_t bytes; // container size
     uint32_t flags;
     bool planar;
 };
@@ -18,23 +19,56 @@ bool layoutOf(uint32_t format, SampleLayout &l)
 {
     using F = StreamDescription;
     switch (format) {
-    case SPA_AUDIO_FORMAT_F32_LE: l = { 32, 4, F::kFlagIsFloat, false }; return true;
-    case SPA_AUDIO_FORMAT_F32_BE: l = { 32, 4, F::kFlagIsFloat | F::kFlagIsBigEndian, false }; return true;
-    case SPA_AUDIO_FORMAT_F64_LE: l = { 64, 8, F::kFlagIsFloat, false }; return true;
-    case SPA_AUDIO_FORMAT_F64_BE: l = { 64, 8, F::kFlagIsFloat | F::kFlagIsBigEndian, false }; return true;
-    case SPA_AUDIO_FORMAT_F32P: l = { 32, 4, F::kFlagIsFloat, true }; return true;
-    case SPA_AUDIO_FORMAT_F64P: l = { 64, 8, F::kFlagIsFloat, true }; return true;
-    case SPA_AUDIO_FORMAT_U8: l = { 8, 1, 0, false }; return true;
-    case SPA_AUDIO_FORMAT_S8: l = { 8, 1, F::kFlagIsSignedInteger, false }; return true;
-    case SPA_AUDIO_FORMAT_S16_LE: l = { 16, 2, F::kFlagIsSignedInteger, false }; return true;
-    case SPA_AUDIO_FORMAT_S16_BE: l = { 16, 2, F::kFlagIsSignedInteger | F::kFlagIsBigEndian, false }; return true;
-    case SPA_AUDIO_FORMAT_S16P: l = { 16, 2, F::kFlagIsSignedInteger, true }; return true;
-    case SPA_AUDIO_FORMAT_S24_LE: l = { 24, 3, F::kFlagIsSignedInteger, false }; return true;
-    case SPA_AUDIO_FORMAT_S24_32_LE: l = { 24, 4, F::kFlagIsSignedInteger, false }; return true;
-    case SPA_AUDIO_FORMAT_S32_LE: l = { 32, 4, F::kFlagIsSignedInteger, false }; return true;
-    case SPA_AUDIO_FORMAT_S32_BE: l = { 32, 4, F::kFlagIsSignedInteger | F::kFlagIsBigEndian, false }; return true;
-    case SPA_AUDIO_FORMAT_S32P: l = { 32, 4, F::kFlagIsSignedInteger, true }; return true;
-    default: return false;
+    case SPA_AUDIO_FORMAT_F32_LE:
+        l = { 32, 4, F::kFlagIsFloat, false };
+        return true;
+    case SPA_AUDIO_FORMAT_F32_BE:
+        l = { 32, 4, F::kFlagIsFloat | F::kFlagIsBigEndian, false };
+        return true;
+    case SPA_AUDIO_FORMAT_F64_LE:
+        l = { 64, 8, F::kFlagIsFloat, false };
+        return true;
+    case SPA_AUDIO_FORMAT_F64_BE:
+        l = { 64, 8, F::kFlagIsFloat | F::kFlagIsBigEndian, false };
+        return true;
+    case SPA_AUDIO_FORMAT_F32P:
+        l = { 32, 4, F::kFlagIsFloat, true };
+        return true;
+    case SPA_AUDIO_FORMAT_F64P:
+        l = { 64, 8, F::kFlagIsFloat, true };
+        return true;
+    case SPA_AUDIO_FORMAT_U8:
+        l = { 8, 1, 0, false };
+        return true;
+    case SPA_AUDIO_FORMAT_S8:
+        l = { 8, 1, F::kFlagIsSignedInteger, false };
+        return true;
+    case SPA_AUDIO_FORMAT_S16_LE:
+        l = { 16, 2, F::kFlagIsSignedInteger, false };
+        return true;
+    case SPA_AUDIO_FORMAT_S16_BE:
+        l = { 16, 2, F::kFlagIsSignedInteger | F::kFlagIsBigEndian, false };
+        return true;
+    case SPA_AUDIO_FORMAT_S16P:
+        l = { 16, 2, F::kFlagIsSignedInteger, true };
+        return true;
+    case SPA_AUDIO_FORMAT_S24_LE:
+        l = { 24, 3, F::kFlagIsSignedInteger, false };
+        return true;
+    case SPA_AUDIO_FORMAT_S24_32_LE:
+        l = { 24, 4, F::kFlagIsSignedInteger, false };
+        return true;
+    case SPA_AUDIO_FORMAT_S32_LE:
+        l = { 32, 4, F::kFlagIsSignedInteger, false };
+        return true;
+    case SPA_AUDIO_FORMAT_S32_BE:
+        l = { 32, 4, F::kFlagIsSignedInteger | F::kFlagIsBigEndian, false };
+        return true;
+    case SPA_AUDIO_FORMAT_S32P:
+        l = { 32, 4, F::kFlagIsSignedInteger, true };
+        return true;
+    default:
+        return false;
     }
 }
 

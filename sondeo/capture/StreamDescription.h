@@ -7,7 +7,8 @@ struct spa_pod;
 namespace capture {
 
 // The input stream's format in the terms the diagnostic lines print.
-struct StreamDescription {
+struct StreamDescription
+{
     static constexpr uint32_t kLinearPCM = 0x6c70636d; // 'lpcm'
     static constexpr uint32_t kFlagIsFloat = 1u << 0;
     static constexpr uint32_t kFlagIsBigEndian = 1u << 1;

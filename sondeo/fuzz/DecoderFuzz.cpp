@@ -14,24 +14,30 @@
 
 namespace {
 
-bool inRange(int32_t value, int32_t max) { return value >= 0 && value <= max; }
+bool inRange(int32_t value, int32_t max)
+{
+    return value >= 0 && value <= max;
+}
 
 // Every frame must make a well-formed 37-byte line, whatever the input.
 void checkFrame(void *, const LtcFrame &f)
 {
-    const bool fieldsFit = inRange(f.frameUnits, 15) && inRange(f.frameTens, 3) && inRange(f.dropFrame, 1)
-        && inRange(f.colourFrame, 1) && inRange(f.secondUnits, 15) && inRange(f.secondTens, 7)
-        && inRange(f.minuteUnits, 15) && inRange(f.minuteTens, 7) && inRange(f.hourUnits, 15)
-        && inRange(f.hourTens, 3) && inRange(f.userBits1, 15) && inRange(f.userBits2, 15)
-        && inRange(f.userBits3, 15) && inRange(f.userBits4, 15) && inRange(f.userBits5, 15)
-        && inRange(f.userBits6, 15) && inRange(f.userBits7, 15) && inRange(f.userBits8, 15);
+    const bool fieldsFit = inRange(f.frameUnits, 15) && inRange(f.frameTens, 3)
+        && inRange(f.dropFrame, 1) && inRange(f.colourFrame, 1) && inRange(f.secondUnits, 15)
+        && inRange(f.secondTens, 7) && inRange(f.minuteUnits, 15) && inRange(f.minuteTens, 7)
+        && inRange(f.hourUnits, 15) && inRange(f.hourTens, 3) && inRange(f.userBits1, 15)
+        && inRange(f.userBits2, 15) && inRange(f.userBits3, 15) && inRange(f.userBits4, 15)
+        && inRange(f.userBits5, 15) && inRange(f.userBits6, 15) && inRange(f.userBits7, 15)
+        && inRange(f.userBits8, 15);
     char line[64];
-    if (!fieldsFit || sondeo::formatFrameLine(f, line) != sondeo::kFrameLineLength || line[36] != '\n')
+    if (!fieldsFit || sondeo::formatFrameLine(f, line) != sondeo::kFrameLineLength
+        || line[36] != '\n')
         __builtin_trap();
 }
 
-struct Pipeline {
-    BiphaseDecoder decoder{checkFrame, nullptr};
+struct Pipeline
+{
+    BiphaseDecoder decoder { checkFrame, nullptr };
 };
 
 void toDecoder(void *context, uint8_t interval)
@@ -71,7 +77,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
     const uint32_t chunk = framesPerBuffer * stride;
     for (size_t at = 0; at < samples.size(); at += chunk) {
         const size_t left = samples.size() - at;
-        detector.processBuffer(static_cast<uint32_t>(left < chunk ? left : chunk), stride, samples.data() + at);
+        detector.processBuffer(static_cast<uint32_t>(left < chunk ? left : chunk), stride,
+                               samples.data() + at);
     }
     return 0;
 }

@@ -7,7 +7,8 @@
 #include <cstring>
 #include <memory>
 
-FileSignal::FileSignal(const std::string &path, const std::string &rawFormat, uint32_t rawRate, uint32_t rawChannels, bool loop)
+FileSignal::FileSignal(const std::string &path, const std::string &rawFormat, uint32_t rawRate,
+                       uint32_t rawChannels, bool loop)
     : loop_(loop)
 {
     SF_INFO info {};
@@ -27,7 +28,8 @@ FileSignal::FileSignal(const std::string &path, const std::string &rawFormat, ui
         info.samplerate = int(rawRate);
         info.channels = int(rawChannels);
     }
-    std::unique_ptr<SNDFILE, int (*)(SNDFILE *)> file(sf_open(path.c_str(), SFM_READ, &info), sf_close);
+    std::unique_ptr<SNDFILE, int (*)(SNDFILE *)> file(sf_open(path.c_str(), SFM_READ, &info),
+                                                      sf_close);
     if (!file) {
         error_ = "cannot read \"" + path + "\": " + sf_strerror(nullptr);
         return;
@@ -61,7 +63,8 @@ size_t FileSignal::fill(float *out, size_t frames)
             position_ = 0;
         }
         const size_t n = std::min(frames - written, total - position_);
-        std::memcpy(out + written * channels_, samples_.data() + position_ * channels_, n * channels_ * sizeof(float));
+        std::memcpy(out + written * channels_, samples_.data() + position_ * channels_,
+                    n * channels_ * sizeof(float));
         written += n;
         position_ += n;
     }

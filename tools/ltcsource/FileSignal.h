@@ -7,11 +7,13 @@
 
 // An audio file read whole with libsndfile before the node goes live, so the
 // data thread never touches the disk.
-class FileSignal : public SignalSource {
+class FileSignal : public SignalSource
+{
 public:
     // rawFormat "u8", "s16" or "f32" reads headerless data with the given
     // rate and channels; empty means the file says what it is.
-    FileSignal(const std::string &path, const std::string &rawFormat, uint32_t rawRate, uint32_t rawChannels, bool loop);
+    FileSignal(const std::string &path, const std::string &rawFormat, uint32_t rawRate,
+               uint32_t rawChannels, bool loop);
 
     bool ok() const { return error_.empty(); }
     const std::string &error() const { return error_; }

@@ -28,9 +28,15 @@ double localTimeOfDaySeconds(double systemSeconds)
         + (systemSeconds - double(secs));
 }
 
-bool isDropFrame(double fps) { return std::fabs(fps - 29.97) < 0.01; }
+bool isDropFrame(double fps)
+{
+    return std::fabs(fps - 29.97) < 0.01;
+}
 
-double exactRate(double fps) { return isDropFrame(fps) ? 30000.0 / 1001.0 : fps; }
+double exactRate(double fps)
+{
+    return isDropFrame(fps) ? 30000.0 / 1001.0 : fps;
+}
 
 LTC_TV_STANDARD standardFor(double fps)
 {
@@ -78,11 +84,15 @@ SMPTETimecode labelAt(double tod, double fps, double &intoFrame)
 
 } // namespace
 
-void LtcSignal::EncoderDeleter::operator()(LTCEncoder *e) const { ltc_encoder_free(e); }
+void LtcSignal::EncoderDeleter::operator()(LTCEncoder *e) const
+{
+    ltc_encoder_free(e);
+}
 
 LtcSignal::LtcSignal(const Settings &settings)
     : settings_(settings)
-    , encoder_(ltc_encoder_create(settings.rate, exactRate(settings.fps), standardFor(settings.fps), 0))
+    , encoder_(
+          ltc_encoder_create(settings.rate, exactRate(settings.fps), standardFor(settings.fps), 0))
 {
     // Full scale in 8 bits, scaled to the wanted level in float: finer than
     // asking libltc for a low level in its 8-bit samples.
@@ -167,7 +177,8 @@ size_t LtcSignal::fill(float *out, size_t frames)
             lastLtc_ = ltc;
             ++advanced;
         }
-        const float other = settings_.toneOnOtherChannels ? gain_ * float(std::sin(tonePhase_)) : 0.0f;
+        const float other
+            = settings_.toneOnOtherChannels ? gain_ * float(std::sin(tonePhase_)) : 0.0f;
         tonePhase_ = std::fmod(tonePhase_ + toneStep, 2.0 * M_PI);
         for (uint32_t c = 0; c < channels; ++c)
             out[i * channels + c]

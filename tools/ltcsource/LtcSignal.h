@@ -10,10 +10,12 @@ struct LTCEncoder;
 // LTC of the local time of day plus an offset, produced by libltc's encoder.
 // Time advances with the samples handed out (the audio clock); after a stall
 // of the graph (nothing pulled the node) it jumps back to the wall clock.
-class LtcSignal : public SignalSource {
+class LtcSignal : public SignalSource
+{
 public:
-    struct Settings {
-        double fps = 25.0;          // 24, 25, 29.97 (drop-frame) or 30
+    struct Settings
+    {
+        double fps = 25.0; // 24, 25, 29.97 (drop-frame) or 30
         double offsetSeconds = 0.0; // added to the local time of day
         double levelDbfs = -12.0;
         uint32_t rate = 48000;
@@ -44,7 +46,10 @@ private:
     void encodeNextFrame();
 
     Settings settings_;
-    struct EncoderDeleter { void operator()(LTCEncoder *e) const; };
+    struct EncoderDeleter
+    {
+        void operator()(LTCEncoder *e) const;
+    };
     std::unique_ptr<LTCEncoder, EncoderDeleter> encoder_;
     std::vector<unsigned char> frameSamples_;
     size_t frameLength_ = 0;

@@ -5,7 +5,8 @@
 
 // Where the published node's samples come from. fill() runs on PipeWire's
 // data thread: implementations must not block, allocate or lock.
-class SignalSource {
+class SignalSource
+{
 public:
     virtual ~SignalSource() = default;
     virtual uint32_t rate() const = 0;

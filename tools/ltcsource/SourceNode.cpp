@@ -16,7 +16,8 @@
 
 namespace {
 
-struct Node {
+struct Node
+{
     SignalSource *signal = nullptr;
     SourceNode::Settings settings;
     pw_main_loop *loop = nullptr;
@@ -55,8 +56,8 @@ void reportReadyWhenPortsExist(Node &n)
     if (ports < n.signal->channels())
         return;
     n.ready = true;
-    std::printf("ltcsource: ready node %u \"%s\" %u channels at %u Hz\n", id, n.settings.description.c_str(),
-                n.signal->channels(), n.signal->rate());
+    std::printf("ltcsource: ready node %u \"%s\" %u channels at %u Hz\n", id,
+                n.settings.description.c_str(), n.signal->channels(), n.signal->rate());
     std::fflush(stdout);
 }
 
@@ -159,8 +160,10 @@ void onProcess(void *data)
     // Cycles the graph ran without us were heard as silence; keep the
     // signal in step with the graph's clock by skipping what they missed.
     pw_time time {};
-    const bool timed = pw_stream_get_time_n(n.stream, &time, sizeof time) == 0 && time.rate.denom && time.rate.num;
-    const double ticksPerFrame = timed ? double(time.rate.denom) / time.rate.num / n.signal->rate() : 0;
+    const bool timed = pw_stream_get_time_n(n.stream, &time, sizeof time) == 0 && time.rate.denom
+        && time.rate.num;
+    const double ticksPerFrame
+        = timed ? double(time.rate.denom) / time.rate.num / n.signal->rate() : 0;
     if (timed && n.expectedTicks) {
         // Longer pauses (nobody linked) are the signal's own to catch up on.
         const double late = double(int64_t(time.ticks - n.expectedTicks)) / ticksPerFrame;
@@ -217,7 +220,8 @@ void onTick(void *data, uint64_t)
     if (n.settings.durationSeconds > 0) {
         timespec now {};
         clock_gettime(CLOCK_MONOTONIC, &now);
-        const double elapsed = double(now.tv_sec - n.startedAt.tv_sec) + double(now.tv_nsec - n.startedAt.tv_nsec) / 1e9;
+        const double elapsed = double(now.tv_sec - n.startedAt.tv_sec)
+            + double(now.tv_nsec - n.startedAt.tv_nsec) / 1e9;
         if (elapsed >= n.settings.durationSeconds)
             pw_main_loop_quit(n.loop);
     }
@@ -246,20 +250,17 @@ int runConnected(Node &n)
         return n.status ? n.status : 1;
 
     pw_properties *props = pw_properties_new(
-        PW_KEY_MEDIA_TYPE, "Audio",
-        PW_KEY_MEDIA_CATEGORY, "Playback",
-        PW_KEY_MEDIA_CLASS, "Audio/Source",
-        PW_KEY_NODE_NAME, n.settings.name.c_str(),
-        PW_KEY_NODE_DESCRIPTION, n.settings.description.c_str(),
-        PW_KEY_MEDIA_NAME, n.settings.description.c_str(),
+        PW_KEY_MEDIA_TYPE, "Audio", PW_KEY_MEDIA_CATEGORY, "Playback", PW_KEY_MEDIA_CLASS,
+        "Audio/Source", PW_KEY_NODE_NAME, n.settings.name.c_str(), PW_KEY_NODE_DESCRIPTION,
+        n.settings.description.c_str(), PW_KEY_MEDIA_NAME, n.settings.description.c_str(),
         // As long a cycle as a stamping Sondeo asks for: a test source must
         // not be what makes the graph run faster than the readers need.
-        PW_KEY_NODE_LATENCY, "2048/48000",
-        nullptr);
+        PW_KEY_NODE_LATENCY, "2048/48000", nullptr);
     // Without a session manager nobody configures the node's ports, and a
     // source without ports cannot be linked or counted.
     if (!n.sessionManager)
-        pw_properties_set(props, "adapter.auto-port-config", "{ mode: dsp monitor: false control: false position: preserve }");
+        pw_properties_set(props, "adapter.auto-port-config",
+                          "{ mode: dsp monitor: false control: false position: preserve }");
     n.stream = pw_stream_new(n.core, n.settings.name.c_str(), props);
     if (!n.stream) {
         std::fprintf(stderr, "ltcsource: cannot create the stream: %s\n", std::strerror(errno));
@@ -274,9 +275,11 @@ int runConnected(Node &n)
     info.rate = n.signal->rate();
     info.channels = n.signal->channels();
     fillPositions(info);
-    const spa_pod *params[1] = { spa_format_audio_raw_build(&builder, SPA_PARAM_EnumFormat, &info) };
-    const int res = pw_stream_connect(n.stream, PW_DIRECTION_OUTPUT, PW_ID_ANY,
-                                      pw_stream_flags(PW_STREAM_FLAG_MAP_BUFFERS | PW_STREAM_FLAG_RT_PROCESS), params, 1);
+    const spa_pod *params[1]
+        = { spa_format_audio_raw_build(&builder, SPA_PARAM_EnumFormat, &info) };
+    const int res = pw_stream_connect(
+        n.stream, PW_DIRECTION_OUTPUT, PW_ID_ANY,
+        pw_stream_flags(PW_STREAM_FLAG_MAP_BUFFERS | PW_STREAM_FLAG_RT_PROCESS), params, 1);
     if (res < 0) {
         std::fprintf(stderr, "ltcsource: cannot connect the stream: %s\n", spa_strerror(res));
         return 1;
@@ -318,12 +321,15 @@ int SourceNode::run(SignalSource &signal, const Settings &settings)
         return 1;
     }
     // Real-time data thread where the user may have it: fewer lost cycles on a busy machine.
-    n.context = pw_context_new(pw_main_loop_get_loop(n.loop), pw_properties_new(PW_KEY_CONFIG_NAME, "client-rt.conf", nullptr), 0);
+    n.context = pw_context_new(pw_main_loop_get_loop(n.loop),
+                               pw_properties_new(PW_KEY_CONFIG_NAME, "client-rt.conf", nullptr), 0);
     int status = 1;
     if (n.context)
         n.core = pw_context_connect(n.context, nullptr, 0);
     if (!n.core) {
-        std::fprintf(stderr, "ltcsource: cannot connect to the PipeWire audio server (%s): is PipeWire running for this user?\n",
+        std::fprintf(stderr,
+                     "ltcsource: cannot connect to the PipeWire audio server (%s): is PipeWire "
+                     "running for this user?\n",
                      std::strerror(errno));
     } else {
         pw_core_add_listener(n.core, &n.coreListener, &coreEvents, &n);

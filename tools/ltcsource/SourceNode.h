@@ -6,9 +6,11 @@
 
 // Publishes a SignalSource as a PipeWire Audio/Source node and runs until a
 // signal, the end of the signal or the duration ends it.
-class SourceNode {
+class SourceNode
+{
 public:
-    struct Settings {
+    struct Settings
+    {
         std::string name;
         std::string description;
         double durationSeconds = 0.0; // 0: until ended

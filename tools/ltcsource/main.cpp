@@ -16,36 +16,36 @@
 
 namespace {
 
-const char usage[] =
-    "Usage: ltcsource [options]\n"
-    "Publishes a PipeWire Audio/Source node that plays LTC of the local time of\n"
-    "day plus an offset, or an audio file.\n"
-    "\n"
-    "  --name NAME          node name and description (default \"LTC <fps>fps\")\n"
-    "  --fps RATE           24, 25, 29.97 (drop-frame) or 30 (default 25)\n"
-    "  --offset SECONDS     added to the local time of day, may be negative (default 0)\n"
-    "  --level DBFS         LTC level in dBFS, 0 or below (default -12)\n"
-    "  --rate HZ            sample rate (default 48000)\n"
-    "  --channels N         1 to 64 channels (default 1)\n"
-    "  --ltc-channel N      channel that carries the LTC, from 0 (default 0)\n"
-    "  --other silence|tone|ltc\n"
-    "                       what the other channels carry (default silence)\n"
-    "  --user-bits N        32-bit user-bits value (default 0)\n"
-    "  --file PATH          play this audio file instead of LTC (read with libsndfile)\n"
-    "  --raw u8|s16|f32     the file is headerless data of this format, at --rate\n"
-    "                       and --channels\n"
-    "  --loop               repeat the file\n"
-    "  --duration SECONDS   stop after this long (default: until SIGINT or SIGTERM)\n"
-    "  --help               this text\n"
-    "\n"
-    "Each frame's label is the time of day (plus the offset) at which its first\n"
-    "sample is due at the graph, taken from the stream's timing: ground truth\n"
-    "for the offset a reader reports.\n"
-    "\n"
-    "Prints \"ltcsource: ready node ...\" on standard output once the node and its\n"
-    "ports exist, and \"ltcsource: quantum N frames\" whenever the graph's cycle\n"
-    "changes. Exits with status 0 when ended by a signal, the duration or the\n"
-    "end of the file.\n";
+const char usage[]
+    = "Usage: ltcsource [options]\n"
+      "Publishes a PipeWire Audio/Source node that plays LTC of the local time of\n"
+      "day plus an offset, or an audio file.\n"
+      "\n"
+      "  --name NAME          node name and description (default \"LTC <fps>fps\")\n"
+      "  --fps RATE           24, 25, 29.97 (drop-frame) or 30 (default 25)\n"
+      "  --offset SECONDS     added to the local time of day, may be negative (default 0)\n"
+      "  --level DBFS         LTC level in dBFS, 0 or below (default -12)\n"
+      "  --rate HZ            sample rate (default 48000)\n"
+      "  --channels N         1 to 64 channels (default 1)\n"
+      "  --ltc-channel N      channel that carries the LTC, from 0 (default 0)\n"
+      "  --other silence|tone|ltc\n"
+      "                       what the other channels carry (default silence)\n"
+      "  --user-bits N        32-bit user-bits value (default 0)\n"
+      "  --file PATH          play this audio file instead of LTC (read with libsndfile)\n"
+      "  --raw u8|s16|f32     the file is headerless data of this format, at --rate\n"
+      "                       and --channels\n"
+      "  --loop               repeat the file\n"
+      "  --duration SECONDS   stop after this long (default: until SIGINT or SIGTERM)\n"
+      "  --help               this text\n"
+      "\n"
+      "Each frame's label is the time of day (plus the offset) at which its first\n"
+      "sample is due at the graph, taken from the stream's timing: ground truth\n"
+      "for the offset a reader reports.\n"
+      "\n"
+      "Prints \"ltcsource: ready node ...\" on standard output once the node and its\n"
+      "ports exist, and \"ltcsource: quantum N frames\" whenever the graph's cycle\n"
+      "changes. Exits with status 0 when ended by a signal, the duration or the\n"
+      "end of the file.\n";
 
 bool parseDouble(const char *text, double &value)
 {
@@ -80,7 +80,22 @@ std::string fpsLabel(double fps)
 
 int main(int argc, char **argv)
 {
-    enum { Name = 1, Fps, Offset, Level, Rate, Channels, LtcChannel, Other, UserBits, File, Raw, Loop, Duration, Help };
+    enum {
+        Name = 1,
+        Fps,
+        Offset,
+        Level,
+        Rate,
+        Channels,
+        LtcChannel,
+        Other,
+        UserBits,
+        File,
+        Raw,
+        Loop,
+        Duration,
+        Help
+    };
     const option options[] = {
         { "name", required_argument, nullptr, Name },
         { "fps", required_argument, nullptr, Fps },
@@ -113,23 +128,28 @@ int main(int argc, char **argv)
             node.name = optarg;
             break;
         case Fps:
-            if (!parseDouble(optarg, d) || !(d == 24 || d == 25 || d == 30 || std::fabs(d - 29.97) < 0.001))
-                return fail(std::string("frame rate must be 24, 25, 29.97 or 30, not \"") + optarg + "\"");
+            if (!parseDouble(optarg, d)
+                || !(d == 24 || d == 25 || d == 30 || std::fabs(d - 29.97) < 0.001))
+                return fail(std::string("frame rate must be 24, 25, 29.97 or 30, not \"") + optarg
+                            + "\"");
             ltc.fps = d;
             break;
         case Offset:
             if (!parseDouble(optarg, d) || std::fabs(d) > 86400)
-                return fail(std::string("offset must be a number of seconds within a day, not \"") + optarg + "\"");
+                return fail(std::string("offset must be a number of seconds within a day, not \"")
+                            + optarg + "\"");
             ltc.offsetSeconds = d;
             break;
         case Level:
             if (!parseDouble(optarg, d) || d > 0 || d < -120)
-                return fail(std::string("level must be between -120 and 0 dBFS, not \"") + optarg + "\"");
+                return fail(std::string("level must be between -120 and 0 dBFS, not \"") + optarg
+                            + "\"");
             ltc.levelDbfs = d;
             break;
         case Rate:
             if (!parseUnsigned(optarg, u) || u < 8000 || u > 384000)
-                return fail(std::string("sample rate must be 8000 to 384000 Hz, not \"") + optarg + "\"");
+                return fail(std::string("sample rate must be 8000 to 384000 Hz, not \"") + optarg
+                            + "\"");
             ltc.rate = uint32_t(u);
             rateGiven = true;
             break;
@@ -144,14 +164,17 @@ int main(int argc, char **argv)
             ltc.ltcChannel = uint32_t(u);
             break;
         case Other:
-            if (std::strcmp(optarg, "silence") != 0 && std::strcmp(optarg, "tone") != 0 && std::strcmp(optarg, "ltc") != 0)
-                return fail(std::string("--other takes silence, tone or ltc, not \"") + optarg + "\"");
+            if (std::strcmp(optarg, "silence") != 0 && std::strcmp(optarg, "tone") != 0
+                && std::strcmp(optarg, "ltc") != 0)
+                return fail(std::string("--other takes silence, tone or ltc, not \"") + optarg
+                            + "\"");
             ltc.toneOnOtherChannels = std::strcmp(optarg, "tone") == 0;
             ltc.ltcOnEveryChannel = std::strcmp(optarg, "ltc") == 0;
             break;
         case UserBits:
             if (!parseUnsigned(optarg, u) || u > 0xFFFFFFFFul)
-                return fail(std::string("user bits must be a 32-bit number, not \"") + optarg + "\"");
+                return fail(std::string("user bits must be a 32-bit number, not \"") + optarg
+                            + "\"");
             ltc.userBits = uint32_t(u);
             break;
         case File:
@@ -165,7 +188,8 @@ int main(int argc, char **argv)
             break;
         case Duration:
             if (!parseDouble(optarg, d) || d <= 0)
-                return fail(std::string("duration must be a positive number of seconds, not \"") + optarg + "\"");
+                return fail(std::string("duration must be a positive number of seconds, not \"")
+                            + optarg + "\"");
             node.durationSeconds = d;
             break;
         case Help:

@@ -39,7 +39,8 @@ ChildProcess::ChildProcess(const Options &options)
         return;
     }
     int outPipe[2] = { -1, -1 }, errPipe[2] = { -1, -1 };
-    if (pipe2(outPipe, O_CLOEXEC) != 0 || pipe2(errPipe, O_CLOEXEC) != 0 || pipe2(stopPipe_, O_CLOEXEC) != 0) {
+    if (pipe2(outPipe, O_CLOEXEC) != 0 || pipe2(errPipe, O_CLOEXEC) != 0
+        || pipe2(stopPipe_, O_CLOEXEC) != 0) {
         error_ = std::string("cannot create pipes: ") + std::strerror(errno);
         // The stop pipe is the destructor's to close; the others are only known here.
         for (int fd : { outPipe[0], outPipe[1], errPipe[0], errPipe[1] })
@@ -200,7 +201,10 @@ bool ChildProcess::waitForExit(milliseconds timeout)
     return true;
 }
 
-bool ChildProcess::running() { return pid_ > 0 && !reap(false); }
+bool ChildProcess::running()
+{
+    return pid_ > 0 && !reap(false);
+}
 
 void ChildProcess::signal(int sig) const
 {

@@ -15,10 +15,12 @@ namespace testsupport {
 // A child process started with an explicit environment, its standard output
 // and error collected by reader threads so the child never blocks on a full
 // pipe. The child leads its own process group; destruction ends the group.
-class ChildProcess {
+class ChildProcess
+{
 public:
-    struct Options {
-        std::vector<std::string> argv;        // argv[0] is the program path
+    struct Options
+    {
+        std::vector<std::string> argv; // argv[0] is the program path
         std::vector<std::string> environment; // "NAME=value" entries, passed as is
         // Ask the kernel to SIGKILL the child when the thread that started it
         // ends, so a crashed test leaves no daemon behind.
@@ -57,7 +59,8 @@ public:
     void terminate(std::chrono::milliseconds grace = std::chrono::seconds(10));
 
 private:
-    struct Stream {
+    struct Stream
+    {
         int fd = -1;
         std::string data;
         bool closed = false;

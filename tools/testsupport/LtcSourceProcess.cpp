@@ -6,8 +6,8 @@ namespace testsupport {
 
 using namespace std::chrono;
 
-LtcSourceProcess::LtcSourceProcess(const PrivatePipeWire &pipewire, const std::vector<std::string> &arguments,
-                                   milliseconds timeout)
+LtcSourceProcess::LtcSourceProcess(const PrivatePipeWire &pipewire,
+                                   const std::vector<std::string> &arguments, milliseconds timeout)
 {
     std::vector<std::string> argv { buildTreePath("bin/ltcsource") };
     argv.insert(argv.end(), arguments.begin(), arguments.end());
@@ -32,7 +32,10 @@ LtcSourceProcess::LtcSourceProcess(const PrivatePipeWire &pipewire, const std::v
     problem_ = "ltcsource did not get ready";
 }
 
-LtcSourceProcess::~LtcSourceProcess() { stop(); }
+LtcSourceProcess::~LtcSourceProcess()
+{
+    stop();
+}
 
 std::string LtcSourceProcess::error() const
 {

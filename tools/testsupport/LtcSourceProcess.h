@@ -12,7 +12,8 @@ namespace testsupport {
 
 // An ltcsource child publishing an LTC node on a private PipeWire, started
 // and waited for until its node and ports exist.
-class LtcSourceProcess {
+class LtcSourceProcess
+{
 public:
     // `arguments` are ltcsource's options, e.g. {"--fps", "30", "--name", "LTC A"}.
     LtcSourceProcess(const PrivatePipeWire &pipewire, const std::vector<std::string> &arguments,

@@ -7,8 +7,8 @@
 #include "kairon/core/tsyncApp.h"
 #include "kairon/windows/mainWindow.h"
 
-#include <QElapsedTimer>
 #include <QAbstractButton>
+#include <QElapsedTimer>
 #include <QMessageBox>
 #include <cerrno>
 #include <cstdio>

@@ -145,7 +145,8 @@ INSTANTIATE_TEST_SUITE_P(
         MalformedCase { "Empty", QByteArray() },
         MalformedCase { "JunkLines", QByteArray("junk without equals\n[[[\n=\n]]] = [\n;;\n") },
         MalformedCase { "Binary", QByteArray("\x00\xff\xfe[General\x00]\n\x01=\x02\n", 16) },
-        MalformedCase { "RateIsText", QByteArray("[General]\nsyncRefreshFPS=abc\nautoselectTime=\n") }),
+        MalformedCase { "RateIsText",
+                        QByteArray("[General]\nsyncRefreshFPS=abc\nautoselectTime=\n") }),
     [](const testing::TestParamInfo<MalformedCase> &info) { return std::string(info.param.what); });
 
 TEST(PlusMinusValueTransformerTest, SignOfABooleanSetting)

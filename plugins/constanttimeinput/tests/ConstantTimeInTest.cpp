@@ -2,9 +2,9 @@
 #include "kairon/windows/preferenceController.h"
 #include "orrery/TCMDTime.h"
 #include "platform/Bundle.h"
+#include "platform/UserDefaultsController.h"
 #include "tools/testsupport/BuildTree.h"
 #include "tools/testsupport/TestApplication.h"
-#include "platform/UserDefaultsController.h"
 
 #include <gtest/gtest.h>
 

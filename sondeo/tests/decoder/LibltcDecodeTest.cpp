@@ -18,7 +18,8 @@ using namespace ltctest;
 
 namespace {
 
-struct CleanCase {
+struct CleanCase
+{
     double rate;
     double fps;
     bool dropFrame;
@@ -36,7 +37,9 @@ std::string caseName(const testing::TestParamInfo<CleanCase> &info)
     return std::string("fps") + fps + "_" + std::to_string(static_cast<int>(c.rate));
 }
 
-class CleanLtc : public testing::TestWithParam<CleanCase> {};
+class CleanLtc : public testing::TestWithParam<CleanCase>
+{
+};
 
 // Every frame after the first comes out, in order, with its flags and user
 // bits; the first has no sync word before it. The run crosses a minute
@@ -51,18 +54,19 @@ TEST_P(CleanLtc, YieldsEveryFrameAfterTheFirst)
     ASSERT_EQ(result.frames.size(), signal.frames.size() - 1);
     for (std::size_t i = 0; i < result.frames.size(); ++i) {
         ASSERT_TRUE(sameFrame(signal.frames[i + 1], result.frames[i]))
-            << "frame " << i + 1 << ": expected " << describe(signal.frames[i + 1])
-            << ", decoded " << describe(result.frames[i]);
+            << "frame " << i + 1 << ": expected " << describe(signal.frames[i + 1]) << ", decoded "
+            << describe(result.frames[i]);
     }
     EXPECT_EQ(result.frames.front().dropFrame, c.dropFrame ? 1 : 0);
 }
 
-INSTANTIATE_TEST_SUITE_P(RatesAndFrameRates, CleanLtc,
-                         testing::Values(CleanCase{44100, 24, false}, CleanCase{48000, 24, false},
-                                         CleanCase{44100, 25, false}, CleanCase{48000, 25, false},
-                                         CleanCase{44100, 29.97, true}, CleanCase{48000, 29.97, true},
-                                         CleanCase{44100, 30, false}, CleanCase{48000, 30, false}),
-                         caseName);
+INSTANTIATE_TEST_SUITE_P(
+    RatesAndFrameRates, CleanLtc,
+    testing::Values(CleanCase { 44100, 24, false }, CleanCase { 48000, 24, false },
+                    CleanCase { 44100, 25, false }, CleanCase { 48000, 25, false },
+                    CleanCase { 44100, 29.97, true }, CleanCase { 48000, 29.97, true },
+                    CleanCase { 44100, 30, false }, CleanCase { 48000, 30, false }),
+    caseName);
 
 // Faint LTC (a long line, a low send on a mixer) decodes like a loud one:
 // every frame, down to peaks of -60 dBFS (0.001 of full scale).
@@ -98,8 +102,8 @@ TEST(ChannelSelection, DecodesOnlyTheSelectedChannel)
 // out must be one that was sent, in order.
 TEST(NoisyLtc, NeverYieldsAWrongFrame)
 {
-    for (const CleanCase c : {CleanCase{44100, 30, false}, CleanCase{48000, 25, false},
-                              CleanCase{44100, 24, false}, CleanCase{48000, 29.97, true}}) {
+    for (const CleanCase c : { CleanCase { 44100, 30, false }, CleanCase { 48000, 25, false },
+                               CleanCase { 44100, 24, false }, CleanCase { 48000, 29.97, true } }) {
         SCOPED_TRACE(testing::Message() << c.fps << " fps at " << c.rate);
         LtcSignal signal = encodeWithLibltc(c.rate, c.fps, c.dropFrame, 300, 23, 59, 50, 0);
         std::mt19937 random(1234);
@@ -111,7 +115,8 @@ TEST(NoisyLtc, NeverYieldsAWrongFrame)
             s = s * 0.8f + noise(random);
         for (int i = 0; i < 25; ++i) { // dropouts to digital silence
             const std::size_t at = place(random);
-            const std::size_t end = std::min(signal.samples.size(), at + static_cast<std::size_t>(dropoutLength(random)));
+            const std::size_t end = std::min(signal.samples.size(),
+                                             at + static_cast<std::size_t>(dropoutLength(random)));
             std::fill(signal.samples.begin() + static_cast<std::ptrdiff_t>(at),
                       signal.samples.begin() + static_cast<std::ptrdiff_t>(end), 0.0f);
         }
@@ -125,7 +130,8 @@ TEST(NoisyLtc, NeverYieldsAWrongFrame)
         for (const LtcFrame &decoded : result.frames) {
             while (next < signal.frames.size() && !sameFrame(signal.frames[next], decoded))
                 ++next;
-            ASSERT_LT(next, signal.frames.size()) << "not sent, or out of order: " << describe(decoded);
+            ASSERT_LT(next, signal.frames.size())
+                << "not sent, or out of order: " << describe(decoded);
             ++next;
         }
         // The damage is local: most frames still come through.
@@ -155,8 +161,9 @@ TEST(Recording, YieldsTheFramesTheRecordingHolds)
     // The shared test data sits beside the checkout (../shared), as on the
     // developers' machines and in CI.
     const char *sourceDir = std::getenv("KAIRON_SOURCE_DIR");
-    std::filesystem::path data = sourceDir ? std::filesystem::path(sourceDir) / ".." / "shared" / "testdata"
-                                           : std::filesystem::path("../shared/testdata");
+    std::filesystem::path data = sourceDir
+        ? std::filesystem::path(sourceDir) / ".." / "shared" / "testdata"
+        : std::filesystem::path("../shared/testdata");
     if (!std::filesystem::exists(data))
         data = "/work/shared/testdata";
     const std::filesystem::path raw = data / "ltc-25fps-22050hz-u8.raw";
@@ -172,7 +179,7 @@ TEST(Recording, YieldsTheFramesTheRecordingHolds)
     const std::filesystem::path dir = dirTemplate;
     const std::filesystem::path resampled = dir / "ltc-44100-float.raw";
     const std::string command = sox + " -V1 -t raw -e unsigned -b 8 -r 22050 -c 1 '" + raw.string()
-                              + "' -t raw -e float -b 32 -r 44100 '" + resampled.string() + "'";
+        + "' -t raw -e float -b 32 -r 44100 '" + resampled.string() + "'";
     ASSERT_EQ(std::system(command.c_str()), 0) << command;
 
     std::ifstream in(resampled, std::ios::binary);
@@ -194,11 +201,13 @@ TEST(Recording, YieldsTheFramesTheRecordingHolds)
     ASSERT_FALSE(expected.empty());
 
     const DecodeResult result = decodeSamples(samples, 1, 0);
-    ASSERT_GT(result.intervals.size(), expected.size() * 80) << "the recording did not reach the decoder";
+    ASSERT_GT(result.intervals.size(), expected.size() * 80)
+        << "the recording did not reach the decoder";
     std::size_t next = 0;
     for (const LtcFrame &f : result.frames) {
         char time[16];
-        std::snprintf(time, sizeof time, "%02d:%02d:%02d:%02d", f.hours(), f.minutes(), f.seconds(), f.frames());
+        std::snprintf(time, sizeof time, "%02d:%02d:%02d:%02d", f.hours(), f.minutes(), f.seconds(),
+                      f.frames());
         while (next < expected.size() && expected[next] != time)
             ++next;
         ASSERT_LT(next, expected.size()) << "not in the recording, or out of order: " << time;

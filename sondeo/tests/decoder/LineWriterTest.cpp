@@ -13,17 +13,18 @@ TEST(LineWriter, DeviceLines)
     const std::string plain = "USB Audio CODEC";
     const std::string empty;
     const std::string withControls = "Desk\tLeft\nRight\r";
-    struct Row {
+    struct Row
+    {
         const std::string *name;
         int32_t device;
         int32_t channel;
         const char *line;
     };
     const Row rows[] = {
-        {&plain, 0, 1, ">device USB Audio CODEC\t0\t1\n"},
-        {&withControls, 2, 0, ">device Desk Left Right \t2\t0\n"},
-        {&empty, 3, 0, ">device Audio input 3\t3\t0\n"},
-        {nullptr, 12, 7, ">device Audio input 12\t12\t7\n"},
+        { &plain, 0, 1, ">device USB Audio CODEC\t0\t1\n" },
+        { &withControls, 2, 0, ">device Desk Left Right \t2\t0\n" },
+        { &empty, 3, 0, ">device Audio input 3\t3\t0\n" },
+        { nullptr, 12, 7, ">device Audio input 12\t12\t7\n" },
     };
     for (const Row &row : rows)
         EXPECT_EQ(sondeo::deviceLine(row.name, row.device, row.channel), row.line);
@@ -31,7 +32,8 @@ TEST(LineWriter, DeviceLines)
 
 TEST(LineWriter, FailureLine)
 {
-    EXPECT_EQ(sondeo::failureLine(-4, 2147483647), "input->startPlayback( -4, 2147483647 ); failed \n");
+    EXPECT_EQ(sondeo::failureLine(-4, 2147483647),
+              "input->startPlayback( -4, 2147483647 ); failed \n");
 }
 
 // Only the decoder's 4-bit fields fit the line; any other frame must still

@@ -19,13 +19,13 @@ void putField(std::array<int, 64> &bits, int first, int width, int value)
         bits[first + i] = (value >> i) & 1;
 }
 
-constexpr int kSyncBits[16] = {0, 0, 1, 1, 1, 1, 1, 1, 1, 1, 1, 1, 1, 1, 0, 1};
+constexpr int kSyncBits[16] = { 0, 0, 1, 1, 1, 1, 1, 1, 1, 1, 1, 1, 1, 1, 0, 1 };
 
 } // namespace
 
 std::array<int, 64> EncodedFrame::dataBits() const
 {
-    std::array<int, 64> bits{};
+    std::array<int, 64> bits {};
     putField(bits, 0, 4, frames % 10);
     putField(bits, 4, 4, userBits[0]);
     putField(bits, 8, 2, frames / 10);
@@ -49,8 +49,8 @@ std::array<int, 64> EncodedFrame::dataBits() const
 
 bool sameFrame(const EncodedFrame &e, const LtcFrame &d)
 {
-    const int decodedUserBits[8] = {d.userBits1, d.userBits2, d.userBits3, d.userBits4,
-                                    d.userBits5, d.userBits6, d.userBits7, d.userBits8};
+    const int decodedUserBits[8] = { d.userBits1, d.userBits2, d.userBits3, d.userBits4,
+                                     d.userBits5, d.userBits6, d.userBits7, d.userBits8 };
     return e.hours == d.hours() && e.minutes == d.minutes() && e.seconds == d.seconds()
         && e.frames == d.frames() && e.dropFrame == d.dropFrame && e.colourFrame == d.colourFrame
         && std::equal(e.userBits.begin(), e.userBits.end(), decodedUserBits);
@@ -61,8 +61,8 @@ std::string describe(const EncodedFrame &f)
     char text[96];
     std::snprintf(text, sizeof text, "%02d:%02d:%02d.%02d d%d c%d ub1-8 %d %d %d %d %d %d %d %d",
                   f.hours, f.minutes, f.seconds, f.frames, f.dropFrame, f.colourFrame,
-                  f.userBits[0], f.userBits[1], f.userBits[2], f.userBits[3],
-                  f.userBits[4], f.userBits[5], f.userBits[6], f.userBits[7]);
+                  f.userBits[0], f.userBits[1], f.userBits[2], f.userBits[3], f.userBits[4],
+                  f.userBits[5], f.userBits[6], f.userBits[7]);
     return text;
 }
 
@@ -71,20 +71,21 @@ std::string describe(const LtcFrame &f)
     char text[96];
     std::snprintf(text, sizeof text, "%02d:%02d:%02d.%02d d%d c%d ub1-8 %d %d %d %d %d %d %d %d",
                   f.hours(), f.minutes(), f.seconds(), f.frames(), f.dropFrame, f.colourFrame,
-                  f.userBits1, f.userBits2, f.userBits3, f.userBits4,
-                  f.userBits5, f.userBits6, f.userBits7, f.userBits8);
+                  f.userBits1, f.userBits2, f.userBits3, f.userBits4, f.userBits5, f.userBits6,
+                  f.userBits7, f.userBits8);
     return text;
 }
 
-LtcSignal encodeWithLibltc(double sampleRate, double fps, bool dropFrame, int count,
-                           int hours, int minutes, int seconds, int frame)
+LtcSignal encodeWithLibltc(double sampleRate, double fps, bool dropFrame, int count, int hours,
+                           int minutes, int seconds, int frame)
 {
     const LTC_TV_STANDARD standard = std::lround(fps) == 25 ? LTC_TV_625_50
-                                   : std::lround(fps) == 24 ? LTC_TV_FILM_24 : LTC_TV_525_60;
+        : std::lround(fps) == 24                            ? LTC_TV_FILM_24
+                                                            : LTC_TV_525_60;
     std::unique_ptr<LTCEncoder, void (*)(LTCEncoder *)> encoder(
         ltc_encoder_create(sampleRate, fps, standard, LTC_BGF_DONT_TOUCH), ltc_encoder_free);
 
-    SMPTETimecode start{};
+    SMPTETimecode start {};
     start.hours = static_cast<unsigned char>(hours);
     start.mins = static_cast<unsigned char>(minutes);
     start.secs = static_cast<unsigned char>(seconds);
@@ -115,8 +116,8 @@ LtcSignal encodeWithLibltc(double sampleRate, double fps, bool dropFrame, int co
         expected.frames = ltc.frame_tens * 10 + ltc.frame_units;
         expected.dropFrame = ltc.dfbit;
         expected.colourFrame = ltc.col_frame;
-        expected.userBits = {int(ltc.user1), int(ltc.user2), int(ltc.user3), int(ltc.user4),
-                             int(ltc.user5), int(ltc.user6), int(ltc.user7), int(ltc.user8)};
+        expected.userBits = { int(ltc.user1), int(ltc.user2), int(ltc.user3), int(ltc.user4),
+                              int(ltc.user5), int(ltc.user6), int(ltc.user7), int(ltc.user8) };
         signal.frames.push_back(expected);
 
         ltc_encoder_set_frame(encoder.get(), &ltc);
@@ -140,9 +141,10 @@ std::vector<float> interleave(const std::vector<float> &mono, uint32_t stride, u
     std::vector<float> out(mono.size() * stride);
     for (std::size_t frame = 0; frame < mono.size(); ++frame) {
         for (uint32_t channel = 0; channel < stride; ++channel) {
-            out[frame * stride + channel] = channel == side
-                ? mono[frame]
-                : 0.3f * static_cast<float>(std::sin(0.05 * static_cast<double>(frame) * (channel + 1)));
+            out[frame * stride + channel] = channel == side ? mono[frame]
+                                                            : 0.3f
+                    * static_cast<float>(std::sin(0.05 * static_cast<double>(frame)
+                                                  * (channel + 1)));
         }
     }
     return out;

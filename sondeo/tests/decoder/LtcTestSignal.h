@@ -12,10 +12,11 @@
 namespace ltctest {
 
 // A frame as it was encoded: what the decoder must hand on.
-struct EncodedFrame {
+struct EncodedFrame
+{
     int hours = 0, minutes = 0, seconds = 0, frames = 0;
     int dropFrame = 0, colourFrame = 0;
-    std::array<int, 8> userBits{}; // userBits[0] is group 1
+    std::array<int, 8> userBits {}; // userBits[0] is group 1
     // Data bits 0-63 as transmitted; used for hand-made interval signals.
     std::array<int, 64> dataBits() const;
 };
@@ -27,12 +28,13 @@ std::string describe(const LtcFrame &frame);
 // Clean LTC from libltc's encoder: `count` consecutive frames starting at
 // the given time, with user bits and colour flags that change every frame,
 // ending with the edge that completes the last sync word.
-struct LtcSignal {
-    std::vector<float> samples;         // mono, -1..1
-    std::vector<EncodedFrame> frames;   // in the order they were encoded
+struct LtcSignal
+{
+    std::vector<float> samples; // mono, -1..1
+    std::vector<EncodedFrame> frames; // in the order they were encoded
 };
-LtcSignal encodeWithLibltc(double sampleRate, double fps, bool dropFrame, int count,
-                           int hours, int minutes, int seconds, int frame);
+LtcSignal encodeWithLibltc(double sampleRate, double fps, bool dropFrame, int count, int hours,
+                           int minutes, int seconds, int frame);
 
 // Interleaves a mono signal into `stride` channels at `side`; the other
 // channels carry a steady tone, so they would decode to nothing.
@@ -40,7 +42,8 @@ std::vector<float> interleave(const std::vector<float> &mono, uint32_t stride, u
 
 // Runs the detector and the decoder over the samples, handing them in
 // buffers of `framesPerBuffer` frames like a capture callback would.
-struct DecodeResult {
+struct DecodeResult
+{
     std::vector<uint8_t> intervals;
     std::vector<LtcFrame> frames;
 };

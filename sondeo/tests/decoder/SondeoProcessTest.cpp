@@ -30,19 +30,22 @@ namespace {
 using Clock = std::chrono::steady_clock;
 
 // Starts the built Sondeo with a given environment and reads what it prints.
-class SondeoChild : public testing::Test {
+class SondeoChild : public testing::Test
+{
 protected:
-    struct Child {
-        pid_t pid = -1;   // Sondeo
+    struct Child
+    {
+        pid_t pid = -1; // Sondeo
         pid_t middle = -1; // Sondeo's parent when started through one, else -1
         int out = -1;
         int err = -1;
     };
 
     // Starts Sondeo, directly or through a middle process that only waits.
-    Child start(const std::vector<std::string> &args, bool throughMiddle = false, bool ignoreBrokenPipe = false)
+    Child start(const std::vector<std::string> &args, bool throughMiddle = false,
+                bool ignoreBrokenPipe = false)
     {
-        std::vector<std::string> argStrings = {SONDEO_PATH};
+        std::vector<std::string> argStrings = { SONDEO_PATH };
         argStrings.insert(argStrings.end(), args.begin(), args.end());
         std::vector<char *> argv, envp;
         for (std::string &a : argStrings)
@@ -85,7 +88,8 @@ protected:
         child.err = err[0];
         if (throughMiddle) {
             child.middle = first;
-            EXPECT_EQ(read(pidPipe[0], &child.pid, sizeof child.pid), static_cast<ssize_t>(sizeof child.pid));
+            EXPECT_EQ(read(pidPipe[0], &child.pid, sizeof child.pid),
+                      static_cast<ssize_t>(sizeof child.pid));
         } else {
             child.pid = first;
         }
@@ -99,8 +103,10 @@ protected:
         std::string text;
         char buffer[512];
         for (;;) {
-            const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(deadline - Clock::now()).count();
-            pollfd p = {fd, POLLIN, 0};
+            const auto left
+                = std::chrono::duration_cast<std::chrono::milliseconds>(deadline - Clock::now())
+                      .count();
+            pollfd p = { fd, POLLIN, 0 };
             if (left <= 0 || poll(&p, 1, static_cast<int>(left)) <= 0)
                 break;
             const ssize_t n = read(fd, buffer, sizeof buffer);
@@ -156,7 +162,8 @@ protected:
 };
 
 // An empty runtime folder: the audio server's socket is nowhere to be found.
-class NoAudioServer : public SondeoChild {
+class NoAudioServer : public SondeoChild
+{
 protected:
     void SetUp() override
     {
@@ -180,25 +187,25 @@ protected:
 TEST_F(NoAudioServer, HelpAndVersionTexts)
 {
     const std::string version = "Sondeo 2.1.4\n";
-    const std::string usage =
-        "Usage: Sondeo [[-hvd] | device side]\n"
-        "  -h         Help (this screen)\n"
-        "  -v         Sondeo Version\n"
-        "  -d         Display all audio devices\n"
-        "  device     The audio device to use (number, 0 is default)\n"
-        "  side       L or R for the Left and Right audio chanels\n"
-        "\n"
-        "  If no parameters are taken, the left side of the default\n"
-        "  device is used.\n";
-    struct Row {
+    const std::string usage = "Usage: Sondeo [[-hvd] | device side]\n"
+                              "  -h         Help (this screen)\n"
+                              "  -v         Sondeo Version\n"
+                              "  -d         Display all audio devices\n"
+                              "  device     The audio device to use (number, 0 is default)\n"
+                              "  side       L or R for the Left and Right audio chanels\n"
+                              "\n"
+                              "  If no parameters are taken, the left side of the default\n"
+                              "  device is used.\n";
+    struct Row
+    {
         std::vector<std::string> args;
         std::string out;
     };
     const Row rows[] = {
-        {{"-v"}, version},
-        {{"-h"}, version + usage},
-        {{"--help"}, version + usage},
-        {{"7", "-v", "-h"}, version},
+        { { "-v" }, version },
+        { { "-h" }, version + usage },
+        { { "--help" }, version + usage },
+        { { "7", "-v", "-h" }, version },
     };
     for (const Row &row : rows) {
         SCOPED_TRACE(testing::PrintToString(row.args));
@@ -214,7 +221,7 @@ TEST_F(NoAudioServer, HelpAndVersionTexts)
 
 TEST_F(NoAudioServer, DeviceListingIsEmptyAndSaysWhy)
 {
-    Child child = start({"-d"});
+    Child child = start({ "-d" });
     const auto deadline = Clock::now() + std::chrono::seconds(20);
     EXPECT_EQ(readAll(child.out, deadline), "");
     EXPECT_NE(readAll(child.err, deadline), "");
@@ -230,21 +237,23 @@ TEST_F(NoAudioServer, DeviceListingIsEmptyAndSaysWhy)
 TEST_F(NoAudioServer, WaitsAfterAFailedStartAndEndsCleanly)
 {
     ASSERT_EQ(prctl(PR_SET_CHILD_SUBREAPER, 1), 0);
-    struct Row {
+    struct Row
+    {
         std::vector<std::string> args;
         bool killParent;
         std::string out;
         std::string errContains;
     };
     const Row rows[] = {
-        {{"0", "0"}, true, "input->startPlayback( 0, 0 ); failed \n", ""},
-        {{"3", "1"}, false, "input->startPlayback( 3, 1 ); failed \n", ""},
-        {{"R", "L"}, true, "input->startPlayback( 0, 0 ); failed \n", ""},
-        {{"0", "-1"}, true, "", "channel -1"},
-        {{"0", "-2"}, false, "", "channel -2"},
+        { { "0", "0" }, true, "input->startPlayback( 0, 0 ); failed \n", "" },
+        { { "3", "1" }, false, "input->startPlayback( 3, 1 ); failed \n", "" },
+        { { "R", "L" }, true, "input->startPlayback( 0, 0 ); failed \n", "" },
+        { { "0", "-1" }, true, "", "channel -1" },
+        { { "0", "-2" }, false, "", "channel -2" },
     };
     for (const Row &row : rows) {
-        SCOPED_TRACE(testing::PrintToString(row.args) + (row.killParent ? " parent killed" : " terminated"));
+        SCOPED_TRACE(testing::PrintToString(row.args)
+                     + (row.killParent ? " parent killed" : " terminated"));
         Child child = start(row.args, row.killParent);
         ASSERT_TRUE(waitUntilWaiting(child.pid)) << "Sondeo did not settle into its wait";
 
@@ -268,12 +277,14 @@ TEST_F(NoAudioServer, WaitsAfterAFailedStartAndEndsCleanly)
 }
 
 // With a private audio server and one mono LTC source on it.
-class MonoSource : public SondeoChild {
+class MonoSource : public SondeoChild
+{
 protected:
     void SetUp() override
     {
         ASSERT_TRUE(pipewire_.ready()) << pipewire_.error();
-        source_ = std::make_unique<testsupport::LtcSourceProcess>(pipewire_, std::vector<std::string>{"--name", "LTC Mono"});
+        source_ = std::make_unique<testsupport::LtcSourceProcess>(
+            pipewire_, std::vector<std::string> { "--name", "LTC Mono" });
         ASSERT_TRUE(source_->ready()) << source_->error();
         env_ = pipewire_.environment();
     }
@@ -286,13 +297,15 @@ protected:
 // said on standard error, nothing is captured, and the tool waits.
 TEST_F(MonoSource, ChannelBeyondTheDeviceIsRefused)
 {
-    Child child = start({"0", "1"});
+    Child child = start({ "0", "1" });
     ASSERT_TRUE(waitUntilWaiting(child.pid));
     ASSERT_EQ(kill(child.pid, SIGTERM), 0);
     const auto deadline = Clock::now() + std::chrono::seconds(10);
     EXPECT_EQ(readAll(child.out, deadline), "");
     const std::string err = readAll(child.err, deadline);
-    EXPECT_NE(err.find("device 0 has 1 input channel (0 to 0); channel 1 does not exist"), std::string::npos) << err;
+    EXPECT_NE(err.find("device 0 has 1 input channel (0 to 0); channel 1 does not exist"),
+              std::string::npos)
+        << err;
     EXPECT_EQ(exitStatusOf(child.pid), 0);
     close(child.out);
     close(child.err);
@@ -302,12 +315,12 @@ TEST_F(MonoSource, ChannelBeyondTheDeviceIsRefused)
 // it must still end once its reader has gone.
 TEST_F(MonoSource, EndsWhenItsReaderClosesThePipeWithBrokenPipeIgnored)
 {
-    Child child = start({"0", "0"}, false, true);
+    Child child = start({ "0", "0" }, false, true);
     std::string out;
     const auto deadline = Clock::now() + std::chrono::seconds(30);
     while (out.find('\n') == std::string::npos && Clock::now() < deadline) {
         char buffer[64];
-        pollfd p = {child.out, POLLIN, 0};
+        pollfd p = { child.out, POLLIN, 0 };
         if (poll(&p, 1, 100) > 0) {
             const ssize_t n = read(child.out, buffer, sizeof buffer);
             if (n <= 0)

@@ -16,7 +16,8 @@ using capture::StreamDescription;
 
 namespace {
 
-struct FormatCase {
+struct FormatCase
+{
     const char *name;
     spa_audio_format format;
     uint32_t channels;
@@ -25,9 +26,14 @@ struct FormatCase {
     uint32_t bits;
 };
 
-void PrintTo(const FormatCase &c, std::ostream *os) { *os << c.name; }
+void PrintTo(const FormatCase &c, std::ostream *os)
+{
+    *os << c.name;
+}
 
-class DescribesFormat : public ::testing::TestWithParam<FormatCase> {};
+class DescribesFormat : public ::testing::TestWithParam<FormatCase>
+{
+};
 
 } // namespace
 
@@ -57,20 +63,22 @@ TEST_P(DescribesFormat, AsTheDiagnosticLinesPrintIt)
 
 INSTANTIATE_TEST_SUITE_P(
     Formats, DescribesFormat,
-    ::testing::Values(FormatCase { "float_stereo", SPA_AUDIO_FORMAT_F32, 2, 0x9, 8, 32 },
-                      FormatCase { "float_mono", SPA_AUDIO_FORMAT_F32, 1, 0x9, 4, 32 },
-                      FormatCase { "int16_is_not_float", SPA_AUDIO_FORMAT_S16, 2, 0xC, 4, 16 },
-                      FormatCase { "int24_in_32_not_packed", SPA_AUDIO_FORMAT_S24_32, 1, 0x4, 4, 24 },
-                      FormatCase { "planar_float_frame_is_one_sample", SPA_AUDIO_FORMAT_F32P, 2, 0x29, 4, 32 }),
+    ::testing::Values(
+        FormatCase { "float_stereo", SPA_AUDIO_FORMAT_F32, 2, 0x9, 8, 32 },
+        FormatCase { "float_mono", SPA_AUDIO_FORMAT_F32, 1, 0x9, 4, 32 },
+        FormatCase { "int16_is_not_float", SPA_AUDIO_FORMAT_S16, 2, 0xC, 4, 16 },
+        FormatCase { "int24_in_32_not_packed", SPA_AUDIO_FORMAT_S24_32, 1, 0x4, 4, 24 },
+        FormatCase { "planar_float_frame_is_one_sample", SPA_AUDIO_FORMAT_F32P, 2, 0x29, 4, 32 }),
     [](const auto &info) { return std::string(info.param.name); });
 
 TEST(DescribeFormat, NonPcmAndUnreadableFormats)
 {
     uint8_t buffer[256];
     spa_pod_builder b = SPA_POD_BUILDER_INIT(buffer, sizeof buffer);
-    const auto *encoded = static_cast<const spa_pod *>(spa_pod_builder_add_object(
-        &b, SPA_TYPE_OBJECT_Format, SPA_PARAM_Format, SPA_FORMAT_mediaType, SPA_POD_Id(SPA_MEDIA_TYPE_audio),
-        SPA_FORMAT_mediaSubtype, SPA_POD_Id(SPA_MEDIA_SUBTYPE_aac)));
+    const auto *encoded = static_cast<const spa_pod *>(
+        spa_pod_builder_add_object(&b, SPA_TYPE_OBJECT_Format, SPA_PARAM_Format,
+                                   SPA_FORMAT_mediaType, SPA_POD_Id(SPA_MEDIA_TYPE_audio),
+                                   SPA_FORMAT_mediaSubtype, SPA_POD_Id(SPA_MEDIA_SUBTYPE_aac)));
     StreamDescription d;
     ASSERT_TRUE(capture::describeFormat(encoded, d));
     EXPECT_NE(d.formatID, StreamDescription::kLinearPCM);
@@ -79,21 +87,28 @@ TEST(DescribeFormat, NonPcmAndUnreadableFormats)
 
 namespace {
 
-struct Cycle {
+struct Cycle
+{
     uint64_t ticksSincePrevious;
     uint32_t frames;
     uint64_t tickRate;
     bool lost;
 };
 
-struct LossCase {
+struct LossCase
+{
     const char *name;
     std::vector<Cycle> cycles;
 };
 
-void PrintTo(const LossCase &c, std::ostream *os) { *os << c.name; }
+void PrintTo(const LossCase &c, std::ostream *os)
+{
+    *os << c.name;
+}
 
-class NoticesLostAudio : public ::testing::TestWithParam<LossCase> {};
+class NoticesLostAudio : public ::testing::TestWithParam<LossCase>
+{
+};
 
 } // namespace
 
@@ -113,15 +128,25 @@ INSTANTIATE_TEST_SUITE_P(
     Sequences, NoticesLostAudio,
     ::testing::Values(
         LossCase { "steady_with_resampler_jitter",
-                   { { 0, 235, 48000, false }, { 256, 236, 48000, false }, { 256, 235, 48000, false }, { 256, 236, 48000, false } } },
+                   { { 0, 235, 48000, false },
+                     { 256, 236, 48000, false },
+                     { 256, 235, 48000, false },
+                     { 256, 236, 48000, false } } },
         LossCase { "one_missed_cycle",
-                   { { 0, 235, 48000, false }, { 256, 236, 48000, false }, { 512, 235, 48000, true }, { 256, 236, 48000, false } } },
-        LossCase { "several_missed_cycles",
-                   { { 0, 235, 48000, false }, { 2048, 235, 48000, true }, { 256, 235, 48000, false } } },
-        LossCase { "smaller_quantum_is_no_loss",
-                   { { 0, 470, 48000, false }, { 512, 235, 48000, false }, { 256, 235, 48000, false } } },
-        LossCase { "graph_rate_change_is_no_loss",
-                   { { 0, 235, 48000, false }, { 5000, 256, 44100, false }, { 256, 256, 44100, false } } },
-        LossCase { "empty_buffer_then_data",
-                   { { 0, 0, 48000, false }, { 4096, 235, 48000, false }, { 256, 236, 48000, false } } }),
+                   { { 0, 235, 48000, false },
+                     { 256, 236, 48000, false },
+                     { 512, 235, 48000, true },
+                     { 256, 236, 48000, false } } },
+        LossCase {
+            "several_missed_cycles",
+            { { 0, 235, 48000, false }, { 2048, 235, 48000, true }, { 256, 235, 48000, false } } },
+        LossCase {
+            "smaller_quantum_is_no_loss",
+            { { 0, 470, 48000, false }, { 512, 235, 48000, false }, { 256, 235, 48000, false } } },
+        LossCase {
+            "graph_rate_change_is_no_loss",
+            { { 0, 235, 48000, false }, { 5000, 256, 44100, false }, { 256, 256, 44100, false } } },
+        LossCase {
+            "empty_buffer_then_data",
+            { { 0, 0, 48000, false }, { 4096, 235, 48000, false }, { 256, 236, 48000, false } } }),
     [](const auto &info) { return std::string(info.param.name); });

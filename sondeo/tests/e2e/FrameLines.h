@@ -1,14 +1,15 @@
 #pragma once
 
+#include <cctype>
 #include <cmath>
 #include <ctime>
 #include <optional>
-#include <cctype>
 #include <string>
 #include <sys/time.h>
 
 // Reading Sondeo's frame lines back into times, for the end-to-end tests.
-struct FrameLine {
+struct FrameLine
+{
     int hours = 0, minutes = 0, seconds = 0, frames = 0;
     bool dropFrame = false;
 
@@ -18,7 +19,8 @@ struct FrameLine {
         if (line.size() != 36)
             return std::nullopt;
         auto digits = [&](size_t at, int &value) {
-            if (!std::isdigit(static_cast<unsigned char>(line[at])) || !std::isdigit(static_cast<unsigned char>(line[at + 1])))
+            if (!std::isdigit(static_cast<unsigned char>(line[at]))
+                || !std::isdigit(static_cast<unsigned char>(line[at + 1])))
                 return false;
             value = (line[at] - '0') * 10 + (line[at + 1] - '0');
             return true;

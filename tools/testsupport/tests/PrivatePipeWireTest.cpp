@@ -1,5 +1,5 @@
-#include "tools/testsupport/LtcSourceProcess.h"
 #include "tools/testsupport/PrivatePipeWire.h"
+#include "tools/testsupport/LtcSourceProcess.h"
 
 #include <gtest/gtest.h>
 
@@ -14,7 +14,10 @@ using namespace std::chrono;
 
 namespace {
 
-bool processExists(pid_t pid) { return pid > 0 && kill(pid, 0) == 0; }
+bool processExists(pid_t pid)
+{
+    return pid > 0 && kill(pid, 0) == 0;
+}
 
 } // namespace
 
@@ -55,7 +58,8 @@ TEST(PrivatePipeWire, LtcSourceRefusesBadOptionsWithoutAServer)
     ASSERT_TRUE(child.waitForExit(seconds(30)));
     child.waitForOutputEnd(seconds(30));
     EXPECT_EQ(child.exitCode(), 2);
-    EXPECT_NE(child.errorText().find("frame rate must be 24, 25, 29.97 or 30"), std::string::npos) << child.errorText();
+    EXPECT_NE(child.errorText().find("frame rate must be 24, 25, 29.97 or 30"), std::string::npos)
+        << child.errorText();
 }
 
 // A node has room for 64 channels: a file with more is refused up front, with
@@ -68,7 +72,8 @@ TEST(PrivatePipeWire, LtcSourceRefusesAFileWithTooManyChannels)
         const uint16_t channels = 65, bits = 16;
         const uint32_t rate = 48000, frames = 16, dataSize = frames * channels * bits / 8;
         std::ofstream wav(path, std::ios::binary);
-        auto put = [&](auto value) { wav.write(reinterpret_cast<const char *>(&value), sizeof value); };
+        auto put
+            = [&](auto value) { wav.write(reinterpret_cast<const char *>(&value), sizeof value); };
         wav.write("RIFF", 4);
         put(uint32_t(36 + dataSize));
         wav.write("WAVEfmt ", 8);
