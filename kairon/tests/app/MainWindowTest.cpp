@@ -50,6 +50,39 @@ protected:
         return cell(row, 0).data(Qt::DecorationRole).value<QPixmap>().toImage();
     }
 
+    // The same interface file without the main window's doings: where the
+    // active labels would be without their hosts. Shown beside the window.
+    struct PlainCopy
+    {
+        std::unique_ptr<QWidget> window;
+        QLabel *name = nullptr;
+        QLabel *time = nullptr;
+    };
+    PlainCopy showBesidePlainCopy() const
+    {
+        const QString path
+            = platform::Bundle::mainBundle().pathForResource(QStringLiteral("MainMenu.ui"));
+        PlainCopy plain { std::unique_ptr<QWidget>(
+            platform::InterfaceLoader::load(path, nullptr)) };
+        plain.name = plain.window->findChild<QLabel *>(QStringLiteral("activeName"));
+        plain.time = plain.window->findChild<QLabel *>(QStringLiteral("activeTime"));
+        plain.time->setFont(window->activeTime()->font());
+        for (QWidget *w : { window->window(), plain.window.get() }) {
+            w->resize(520, 420);
+            w->show();
+        }
+        return plain;
+    }
+    void showInBoth(const PlainCopy &plain, const QString &name, const QString &time) const
+    {
+        window->updateActiveName(name, time, 10);
+        plain.name->setText(name);
+        plain.time->setText(time);
+        // A change of size travels up one layout per round of posted events.
+        for (int round = 0; round < 6; ++round)
+            QCoreApplication::sendPostedEvents();
+    }
+
     std::unique_ptr<mainWindow> window;
 };
 
@@ -360,27 +393,13 @@ TEST_F(MainWindowTest, ACellRedrawnAfterItsTimeChangedLooksAsIfDrawnAfresh)
 
 TEST_F(MainWindowTest, ActiveTimeOfTheSameWidthIsRepaintedWithoutLayingOutTheWindowAgain)
 {
-    // The same interface file without the main window's doings: where the
-    // labels would be without their hosts.
-    const QString path
-        = platform::Bundle::mainBundle().pathForResource(QStringLiteral("MainMenu.ui"));
-    std::unique_ptr<QWidget> plain(platform::InterfaceLoader::load(path, nullptr));
-    QLabel *plainName = plain->findChild<QLabel *>(QStringLiteral("activeName"));
-    QLabel *plainTime = plain->findChild<QLabel *>(QStringLiteral("activeTime"));
-    plainTime->setFont(window->activeTime()->font());
+    const PlainCopy copy = showBesidePlainCopy();
+    const std::unique_ptr<QWidget> &plain = copy.window;
+    QLabel *plainName = copy.name;
+    QLabel *plainTime = copy.time;
     QWidget &shown = *window->window();
-    for (QWidget *w : { &shown, plain.get() }) {
-        w->resize(520, 420);
-        w->show();
-    }
-    const auto showBoth = [&](const QString &name, const QString &time) {
-        window->updateActiveName(name, time, 10);
-        plainName->setText(name);
-        plainTime->setText(time);
-        // A change of size travels up one layout per round of posted events.
-        for (int round = 0; round < 6; ++round)
-            QCoreApplication::sendPostedEvents();
-    };
+    const auto showBoth
+        = [&](const QString &name, const QString &time) { showInBoth(copy, name, time); };
     const auto place = [](QLabel *label) {
         return QRect(label->mapTo(label->window(), QPoint(0, 0)), label->size());
     };
@@ -455,24 +474,12 @@ TEST_F(AppTest, RelaySendsEveryOutputTheUpdateWithTheShowFramesSetting)
 
 TEST_F(MainWindowTest, ANewActiveTimeRepaintsTheTimeAloneAndLooksAsWithoutItsHost)
 {
-    const QString path
-        = platform::Bundle::mainBundle().pathForResource(QStringLiteral("MainMenu.ui"));
-    std::unique_ptr<QWidget> plain(platform::InterfaceLoader::load(path, nullptr));
-    QLabel *plainName = plain->findChild<QLabel *>(QStringLiteral("activeName"));
-    QLabel *plainTime = plain->findChild<QLabel *>(QStringLiteral("activeTime"));
-    plainTime->setFont(window->activeTime()->font());
+    const PlainCopy copy = showBesidePlainCopy();
+    const std::unique_ptr<QWidget> &plain = copy.window;
+    QLabel *plainTime = copy.time;
     QWidget &shown = *window->window();
-    for (QWidget *w : { &shown, plain.get() }) {
-        w->resize(520, 420);
-        w->show();
-    }
-    const auto showBoth = [&](const QString &time) {
-        window->updateActiveName(QStringLiteral("LTC"), time, 10);
-        plainName->setText(QStringLiteral("LTC"));
-        plainTime->setText(time);
-        for (int round = 0; round < 6; ++round)
-            QCoreApplication::sendPostedEvents();
-    };
+    const auto showBoth
+        = [&](const QString &time) { showInBoth(copy, QStringLiteral("LTC"), time); };
     showBoth(QStringLiteral("01:02:03.04"));
     // The first paints of both windows, and of the table.
     for (int round = 0; round < 3; ++round)

@@ -61,6 +61,45 @@ double localSecondsOfDay()
     return cal.tm_hour * 3600 + cal.tm_min * 60 + cal.tm_sec + tv.tv_usec / 1e6;
 }
 
+// What the main window shows of the inputs, row by row.
+class InputRows
+{
+public:
+    explicit InputRows(mainWindow *window)
+        : window_(window)
+    {
+    }
+
+    int rowOf(const QString &name) const
+    {
+        InputListModel *model = window_->model();
+        for (int r = 0; r < model->rowCount(); ++r)
+            if (model->data(model->index(r, InputListModel::TextColumn))
+                    .toString()
+                    .startsWith(name))
+                return r;
+        return -1;
+    }
+    int count() const { return window_->model()->rowCount(); }
+    qint64 lightOf(int row) const
+    {
+        InputListModel *model = window_->model();
+        return qvariant_cast<QPixmap>(
+                   model->data(model->index(row, InputListModel::StatusColumn), Qt::DecorationRole))
+            .cacheKey();
+    }
+    bool is(const QString &name, const QPixmap &light) const
+    {
+        const int row = rowOf(name);
+        return row >= 0 && lightOf(row) == light.cacheKey();
+    }
+    bool green(const QString &name) const { return is(name, window_->greenLight()); }
+    bool red(const QString &name) const { return is(name, window_->redLight()); }
+
+private:
+    mainWindow *window_;
+};
+
 TEST(KaironWithLtc, AutomaticSelectionShowsTheLtcInputAndItsRowTurnsRedWhenItStops)
 {
     testsupport::PrivatePipeWire pipewire;
@@ -117,29 +156,18 @@ TEST(KaironWithLtc, AutomaticSelectionShowsTheLtcInputAndItsRowTurnsRedWhenItSto
     ahead -= 86400 * std::round(ahead / 86400);
     EXPECT_NEAR(ahead, 2.5, 0.6) << shown.toStdString();
 
-    auto rowOf = [&](const QString &name) {
-        for (int r = 0; r < model->rowCount(); ++r)
-            if (model->data(model->index(r, InputListModel::TextColumn))
-                    .toString()
-                    .startsWith(name))
-                return r;
-        return -1;
-    };
-    auto lightOf = [&](int row) {
-        return qvariant_cast<QPixmap>(
-                   model->data(model->index(row, InputListModel::StatusColumn), Qt::DecorationRole))
-            .cacheKey();
-    };
-    const int right = rowOf(QStringLiteral("Stage (Right)"));
-    const int left = rowOf(QStringLiteral("Stage (Left)"));
-    const int silent = rowOf(QStringLiteral("Booth (Left)"));
+    const InputRows rows(window);
+    const int right = rows.rowOf(QStringLiteral("Stage (Right)"));
+    const int left = rows.rowOf(QStringLiteral("Stage (Left)"));
+    const int silent = rows.rowOf(QStringLiteral("Booth (Left)"));
     ASSERT_GE(right, 0);
     ASSERT_GE(left, 0);
     ASSERT_GE(silent, 0);
     // The table reloads 13 times a second, the active area 30 times.
-    EXPECT_TRUE(spinUntil([&] { return lightOf(right) == window->greenLight().cacheKey(); }, 1s));
-    EXPECT_EQ(lightOf(left), window->redLight().cacheKey());
-    EXPECT_EQ(lightOf(silent), window->redLight().cacheKey());
+    EXPECT_TRUE(
+        spinUntil([&] { return rows.lightOf(right) == window->greenLight().cacheKey(); }, 1s));
+    EXPECT_EQ(rows.lightOf(left), window->redLight().cacheKey());
+    EXPECT_EQ(rows.lightOf(silent), window->redLight().cacheKey());
     // The row's offset: +2.5 s less the lag of a frame or two (frames of the
     // offset's 30ths by default).
     const QString text = model->data(model->index(right, InputListModel::TextColumn)).toString();
@@ -150,50 +178,14 @@ TEST(KaironWithLtc, AutomaticSelectionShowsTheLtcInputAndItsRowTurnsRedWhenItSto
 
     stage.stop();
     const auto stopped = steady_clock::now();
-    ASSERT_TRUE(spinUntil([&] { return lightOf(right) == window->redLight().cacheKey(); }, 5s));
+    ASSERT_TRUE(
+        spinUntil([&] { return rows.lightOf(right) == window->redLight().cacheKey(); }, 5s));
     const auto took = duration_cast<milliseconds>(steady_clock::now() - stopped);
     std::printf("row red %lld ms after the source stopped\n", (long long)took.count());
     EXPECT_LE(took, 1500ms);
     EXPECT_TRUE(spinUntil([] { return ltctest::sondeoChildren().size() == 1; }, 5s))
         << "the stopped source's Sondeo children are collected; the other input's stays";
 }
-
-// What the main window shows of the inputs, row by row.
-class InputRows
-{
-public:
-    explicit InputRows(mainWindow *window)
-        : window_(window)
-    {
-    }
-
-    int rowOf(const QString &name) const
-    {
-        InputListModel *model = window_->model();
-        for (int r = 0; r < model->rowCount(); ++r)
-            if (model->data(model->index(r, InputListModel::TextColumn))
-                    .toString()
-                    .startsWith(name))
-                return r;
-        return -1;
-    }
-    int count() const { return window_->model()->rowCount(); }
-    bool is(const QString &name, const QPixmap &light) const
-    {
-        const int row = rowOf(name);
-        InputListModel *model = window_->model();
-        return row >= 0
-            && qvariant_cast<QPixmap>(
-                   model->data(model->index(row, InputListModel::StatusColumn), Qt::DecorationRole))
-                   .cacheKey()
-            == light.cacheKey();
-    }
-    bool green(const QString &name) const { return is(name, window_->greenLight()); }
-    bool red(const QString &name) const { return is(name, window_->redLight()); }
-
-private:
-    mainWindow *window_;
-};
 
 mainWindow *launch()
 {
