@@ -32,6 +32,36 @@ OffsetParts offsetParts(TimeDelta offset, int32_t fraction)
     return { x, frames < 0 ? -frames : frames };
 }
 
+// Appends v with at least two digits, as printf's %02 does. The clocks format
+// several times a second; printf's format parsing was a visible share of that.
+void appendTwoDigits(QString &text, uint64_t v)
+{
+    if (v < 100) {
+        text += QLatin1Char(char('0' + v / 10));
+        text += QLatin1Char(char('0' + v % 10));
+    } else {
+        text += QString::number(v);
+    }
+}
+
+QString clockString(char sign, uint64_t h, uint64_t m, uint64_t s, const uint64_t *frames)
+{
+    QString text;
+    text.reserve(12);
+    if (sign)
+        text += QLatin1Char(sign);
+    appendTwoDigits(text, h);
+    text += QLatin1Char(':');
+    appendTwoDigits(text, m);
+    text += QLatin1Char(':');
+    appendTwoDigits(text, s);
+    if (frames) {
+        text += QLatin1Char('.');
+        appendTwoDigits(text, *frames);
+    }
+    return text;
+}
+
 } // namespace
 
 QString fancyTimeString(const std::shared_ptr<const TCMDTime> &time, bool withFrames)
@@ -39,10 +69,8 @@ QString fancyTimeString(const std::shared_ptr<const TCMDTime> &time, bool withFr
     const uint32_t h = time ? time->hour() : 0;
     const uint32_t m = time ? time->minute() : 0;
     const uint32_t s = time ? time->second() : 0;
-    if (!withFrames)
-        return QString::asprintf("%02u:%02u:%02u", h, m, s);
-    const uint32_t f = time ? time->frame() : 0;
-    return QString::asprintf("%02u:%02u:%02u.%02u", h, m, s, f);
+    const uint64_t f = time ? time->frame() : 0;
+    return clockString(0, h, m, s, withFrames ? &f : nullptr);
 }
 
 QString fancyOffsetString(TimeDelta offset, int32_t fraction, bool withFrames)
@@ -52,17 +80,14 @@ QString fancyOffsetString(TimeDelta offset, int32_t fraction, bool withFrames)
     const int32_t whole = static_cast<int32_t>(p.x);
     const int32_t w = whole < 0 ? -whole : whole;
     const char sign = p.x < 0.0f ? '-' : '+';
-    const int hours = w / 3600;
-    const int minutes = (w / 60) % 60;
-    const int seconds = w % 60;
-    if (!withFrames)
-        return QString::asprintf("%c%02i:%02i:%02i", sign, hours, minutes, seconds);
-    return QString::asprintf("%c%02i:%02i:%02i.%02lld", sign, hours, minutes, seconds,
-                             static_cast<long long>(p.frames));
+    const auto frames = static_cast<uint64_t>(p.frames);
+    return clockString(sign, uint64_t(w / 3600), uint64_t((w / 60) % 60), uint64_t(w % 60),
+                       withFrames ? &frames : nullptr);
 }
 
 QString fancyOffsetString_FramesOnly(TimeDelta offset, int32_t fraction)
 {
-    return QString::asprintf("%02lld",
-                             static_cast<long long>(offsetParts(offset, fraction).frames));
+    QString text;
+    appendTwoDigits(text, static_cast<uint64_t>(offsetParts(offset, fraction).frames));
+    return text;
 }

@@ -6,6 +6,7 @@
 #include "kairon/outputs/TimeWindow.h"
 #include "kairon/outputs/_LargeTimePrefController.h"
 #include "kairon/windows/LabelHost.h"
+#include "kairon/windows/LabelTextPainter.h"
 #include "orrery/TCMDTime.h"
 #include "platform/ClassRegistry.h"
 #include "platform/InterfaceLoader.h"
@@ -186,8 +187,8 @@ void TimeWindowController::updateTime(std::shared_ptr<const TCMDTime> time, Time
             frames = QLatin1Char('.') + fancyOffsetString_FramesOnly(offset, offsetFraction);
     }
     if (timeArea_->text() != big)
-        timeArea_->setText(big);
-    timeAreaFrames_->setText(frames);
+        LabelTextPainter::setText(timeArea_, big);
+    LabelTextPainter::setText(timeAreaFrames_, frames);
 
     if (titleArea_->text() != name)
         titleArea_->setText(name);

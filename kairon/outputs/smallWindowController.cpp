@@ -6,6 +6,7 @@
 #include "kairon/outputs/_SmallTimePrefController.h"
 #include "kairon/outputs/smallWindow.h"
 #include "kairon/windows/LabelHost.h"
+#include "kairon/windows/LabelTextPainter.h"
 #include "platform/ClassRegistry.h"
 #include "platform/InterfaceLoader.h"
 #include "platform/UserDefaultsController.h"
@@ -108,8 +109,8 @@ void smallWindowController::updateTime(std::shared_ptr<const TCMDTime> time, Tim
 {
     if (!running_ || !windowArea_)
         return;
-    timeArea_->setText(fancyTimeString(time, true));
-    offsetArea_->setText(fancyOffsetString(offset, offsetFraction, showFrames));
+    LabelTextPainter::setText(timeArea_, fancyTimeString(time, true));
+    LabelTextPainter::setText(offsetArea_, fancyOffsetString(offset, offsetFraction, showFrames));
     if (titleArea_->text() != name)
         titleArea_->setText(name);
 }

@@ -102,14 +102,16 @@ void InputCellDelegate::paint(QPainter *painter, const QStyleOptionViewItem &opt
         const QVariant value = index.data(InputListModel::AttributedTextRole);
         if (value.canConvert<AttributedText>())
             paintText(painter, option.rect, value.value<AttributedText>(),
-                      option.palette.color(QPalette::Text));
+                      option.palette.color(QPalette::Text), &lineCaches_[index.row()]);
     }
     painter->restore();
 }
 
 void InputCellDelegate::paintText(QPainter *painter, const QRect &cell, const AttributedText &text,
-                                  const QColor &defaultColor)
+                                  const QColor &defaultColor,
+                                  std::vector<TextLineCache> *lineCaches)
 {
+    size_t pieceCount = 0;
     const std::vector<Line> lines = linesOf(text, defaultColor);
     const qreal top = cell.top() + std::max<qreal>(0, (cell.height() - heightOf(lines)) / 2);
     painter->save();
@@ -122,7 +124,14 @@ void InputCellDelegate::paintText(QPainter *painter, const QRect &cell, const At
             const Piece &piece = line.pieces[i];
             painter->setFont(piece.font);
             painter->setPen(piece.color);
-            painter->drawText(QPointF(x, y + line.ascent), piece.text);
+            const QPointF origin(x, y + line.ascent);
+            if (lineCaches) {
+                if (lineCaches->size() <= pieceCount)
+                    lineCaches->resize(pieceCount + 1);
+                (*lineCaches)[pieceCount++].draw(*painter, origin, piece.text);
+            } else {
+                painter->drawText(origin, piece.text);
+            }
             if (i + 1 < line.pieces.size())
                 x += QFontMetricsF(piece.font).horizontalAdvance(piece.text);
         }

@@ -1,6 +1,10 @@
 #pragma once
 
 #include "kairon/windows/InputListModel.h"
+#include "kairon/windows/TextLineCache.h"
+
+#include <map>
+#include <vector>
 
 #include <QStyledItemDelegate>
 
@@ -20,8 +24,11 @@ public:
     // The lines of a cell's text, left-aligned after the padding and centred
     // together in the cell's height, in the colour of their runs (of the
     // default where a run has none).
+    // With lineCaches, each piece of text of one format is drawn through its
+    // own cache, in order (the vector grows as needed).
     static void paintText(QPainter *painter, const QRect &cell, const AttributedText &text,
-                          const QColor &defaultColor);
+                          const QColor &defaultColor,
+                          std::vector<TextLineCache> *lineCaches = nullptr);
 
     void paint(QPainter *painter, const QStyleOptionViewItem &option,
                const QModelIndex &index) const override;
@@ -31,4 +38,8 @@ public:
     {
         return nullptr;
     }
+
+private:
+    // Per row: a table tick repaints every row's time and offset.
+    mutable std::map<int, std::vector<TextLineCache>> lineCaches_;
 };

@@ -67,11 +67,20 @@ AttributedText InputListModel::attributedCellText(const QString &name, const QSt
     return cell;
 }
 
+const InputListModel::CellFormats &InputListModel::currentFormats()
+{
+    const QFont font = QApplication::font();
+    if (!formats_ || font != formatsFont_) {
+        formats_.emplace();
+        formatsFont_ = font;
+    }
+    return *formats_;
+}
+
 void InputListModel::reload()
 {
     const InputList inputs = AbstractPluginManager::inputPluginInstances();
-    // The fonts are looked up once per reload, not once per row.
-    const CellFormats formats;
+    const CellFormats &formats = currentFormats();
     std::vector<Row> fresh(std::max<size_t>(inputs.size(), 1));
     for (size_t i = 0; i < inputs.size(); ++i) {
         tsyncInput &input = *inputs[i];

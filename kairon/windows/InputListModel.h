@@ -9,6 +9,7 @@
 #include <QString>
 #include <QTextCharFormat>
 #include <QTextLayout>
+#include <optional>
 #include <vector>
 
 class mainWindow;
@@ -70,6 +71,12 @@ private:
         bool hasInput = false;
         AttributedText text;
     };
+    // The formats for the application's current font, made again only when
+    // that font changes: looking the fonts up was a tenth of a reload.
+    const CellFormats &currentFormats();
+
     const mainWindow &owner_;
     std::vector<Row> rows_;
+    std::optional<CellFormats> formats_;
+    QFont formatsFont_;
 };

@@ -1,5 +1,7 @@
 #include "kairon/windows/LabelHost.h"
 
+#include "kairon/windows/LabelTextPainter.h"
+
 #include <QEvent>
 #include <QFontInfo>
 #include <QLabel>
@@ -47,6 +49,7 @@ LabelHost *LabelHost::wrap(QLabel *label, Background background)
     delete layout->replaceWidget(label, host, Qt::FindDirectChildrenOnly);
     const bool visible = !label->isHidden();
     label->setParent(host);
+    new LabelTextPainter(label);
     label->move(0, 0);
     host->resize(label->size());
     label->setVisible(visible);

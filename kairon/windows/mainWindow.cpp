@@ -3,6 +3,7 @@
 #include "kairon/windows/InputCellDelegate.h"
 #include "kairon/windows/InputListModel.h"
 #include "kairon/windows/LabelHost.h"
+#include "kairon/windows/LabelTextPainter.h"
 #include "platform/Bundle.h"
 #include "platform/UserDefaultsController.h"
 
@@ -156,9 +157,9 @@ void mainWindow::updateList(QObject *)
 void mainWindow::updateActiveName(const QString &name, const QString &time, StatusLevel status)
 {
     if (activeName_)
-        activeName_->setText(name);
+        LabelTextPainter::setText(activeName_, name);
     if (activeTime_)
-        activeTime_->setText(time);
+        LabelTextPainter::setText(activeTime_, time);
     if (activeValid_ && (!hasShownStatus_ || status != shownStatus_)) {
         activeValid_->setPixmap(lightForStatus(status));
         shownStatus_ = status;

@@ -1,0 +1,120 @@
+#include "kairon/windows/TextLineCache.h"
+
+#include <QPainter>
+#include <QTextLayout>
+
+namespace {
+
+bool isPlainAscii(const QString &text)
+{
+    for (const QChar c : text)
+        if (c.unicode() < 0x20 || c.unicode() > 0x7e)
+            return false;
+    return true;
+}
+
+// Fonts whose lines are drawn with more than glyphs.
+bool isDecorated(const QFont &font)
+{
+    return font.underline() || font.overline() || font.strikeOut();
+}
+
+} // namespace
+
+QList<quint32> TextLineCache::glyphsOf(const QString &text) const
+{
+    QList<quint32> glyphs = rawFont_.glyphIndexesForString(text);
+    if (glyphs.size() != text.size() || glyphs.contains(0u))
+        return {};
+    return glyphs;
+}
+
+bool TextLineCache::reuses(const QString &text, const QFont &font) const
+{
+    if (!valid_ || text.size() != text_.size() || font != font_)
+        return false;
+    for (qsizetype i = 0; i < text.size(); ++i) {
+        const QChar now = text.at(i), before = text_.at(i);
+        if (now != before && !(now.isDigit() && before.isDigit()))
+            return false;
+    }
+    return true;
+}
+
+std::optional<QRectF> TextLineCache::changedBox(const QString &text, const QFont &font) const
+{
+    if (!reuses(text, font))
+        return std::nullopt;
+    const QList<quint32> glyphs = glyphsOf(text);
+    if (glyphs.isEmpty() || rawFont_.advancesForGlyphIndexes(glyphs) != advances_)
+        return std::nullopt;
+    QRectF box;
+    for (qsizetype i = 0; i < glyphs.size(); ++i) {
+        if (glyphs.at(i) == glyphs_.at(i))
+            continue;
+        box |= rawFont_.boundingRect(glyphs_.at(i)).translated(positions_.at(i));
+        box |= rawFont_.boundingRect(glyphs.at(i)).translated(positions_.at(i));
+    }
+    return box;
+}
+
+void TextLineCache::draw(QPainter &painter, const QPointF &origin, const QString &text)
+{
+    lastDrawReused_ = false;
+    if (reuses(text, painter.font())) {
+        const QList<quint32> glyphs = text == text_ ? glyphs_ : glyphsOf(text);
+        // Digits of one font share one advance in nearly every font; where
+        // they do not, the positions kept would be wrong for this text.
+        if (!glyphs.isEmpty()
+            && (glyphs == glyphs_ || rawFont_.advancesForGlyphIndexes(glyphs) == advances_)) {
+            QGlyphRun run;
+            run.setRawFont(rawFont_);
+            run.setGlyphIndexes(glyphs);
+            run.setPositions(positions_);
+            painter.drawGlyphRun(origin, run);
+            glyphs_ = glyphs;
+            text_ = text;
+            lastDrawReused_ = true;
+            return;
+        }
+    }
+    painter.drawText(origin, text);
+    learn(painter, text);
+}
+
+void TextLineCache::learn(const QPainter &painter, const QString &text)
+{
+    valid_ = false;
+    const QFont &font = painter.font();
+    if (text.isEmpty() || !isPlainAscii(text) || isDecorated(font)
+        || painter.layoutDirection() != Qt::LeftToRight)
+        return;
+    // The layout QPainter::drawText makes: the same font resolved for the
+    // same device, one line, its baseline at the origin.
+    QTextLayout layout(text, font, painter.device());
+    layout.setCacheEnabled(true);
+    layout.beginLayout();
+    QTextLine line = layout.createLine();
+    if (!line.isValid())
+        return;
+    line.setPosition(QPointF(0, 0));
+    layout.endLayout();
+    const QList<QGlyphRun> runs = layout.glyphRuns();
+    if (runs.size() != 1)
+        return;
+    const QGlyphRun &run = runs.first();
+    if (run.glyphIndexes().size() != text.size() || run.glyphIndexes().contains(0u))
+        return;
+    rawFont_ = run.rawFont();
+    glyphs_ = run.glyphIndexes();
+    if (glyphsOf(text) != glyphs_)
+        return;
+    positions_ = run.positions();
+    const QPointF baseline(line.x(), line.y() + line.ascent());
+    for (QPointF &position : positions_)
+        position -= baseline;
+    advances_ = rawFont_.advancesForGlyphIndexes(glyphs_);
+    font_ = font;
+    text_ = text;
+    valid_ = true;
+}
