@@ -93,10 +93,10 @@ void tsyncApp::observeValueForKeyPath(const QString &keyPath, QObject *, const Q
 {
     if (applies(keyPath, kSyncRefreshFPSKVO))
         applyRefreshRate(kSyncRefreshFPSKVO, syncRefreshFPS_, syncRefreshTimer_,
-                         &tsyncApp::updateTableTimer, kDefaultSyncRefreshRate);
+                         &tsyncApp::tableTimerFired, kDefaultSyncRefreshRate);
     if (applies(keyPath, kActiveRefreshFPSKVO))
         applyRefreshRate(kActiveRefreshFPSKVO, activeRefreshFPS_, activeRefreshTimer_,
-                         &tsyncApp::updateActiveTimer, kDefaultActiveRefreshRate);
+                         &tsyncApp::activeTimerFired, kDefaultActiveRefreshRate);
     if (applies(keyPath, kSyncOffsetFPSKVO))
         offsetFraction_ = userDefaults().intValueForKeyPath(kSyncOffsetFPSKVO);
     if (applies(keyPath, kAutoselectTimeKVO))
@@ -154,6 +154,29 @@ bool tsyncApp::setActiveInput(std::shared_ptr<tsyncInput> input)
 {
     activePlugin_ = std::move(input);
     return true;
+}
+
+void tsyncApp::tableTimerFired(QTimer *timer)
+{
+    // Each tick repaints the main window; a table tick on its own is a whole
+    // repaint and flush to the display more per second. Where the active tick
+    // comes at least as often, the table is reloaded at the next active tick
+    // (at most one active interval later) and both changes are painted in one.
+    if (activeRefreshTimer_ && activeRefreshTimer_->isActive()
+        && activeRefreshTimer_->interval() <= syncRefreshTimer_->interval()) {
+        tableTickDue_ = true;
+        return;
+    }
+    updateTableTimer(timer);
+}
+
+void tsyncApp::activeTimerFired(QTimer *timer)
+{
+    if (tableTickDue_) {
+        tableTickDue_ = false;
+        updateTableTimer(nullptr);
+    }
+    updateActiveTimer(timer);
 }
 
 void tsyncApp::updateTableTimer(QTimer *)

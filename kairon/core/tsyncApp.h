@@ -95,6 +95,9 @@ public:
 private:
     void applyRefreshRate(const QString &key, float &interval, QPointer<QTimer> &timer,
                           void (tsyncApp::*tick)(QTimer *), double fallbackRate);
+    // What the two timers call: a table tick may wait for the next active tick.
+    void tableTimerFired(QTimer *timer);
+    void activeTimerFired(QTimer *timer);
 
     mainWindow *syncWindowController_ = nullptr;
     activeClockWindow *activeClocks_ = nullptr;
@@ -108,5 +111,6 @@ private:
     float activeRefreshFPS_ = 0;
     QPointer<QTimer> syncRefreshTimer_;
     QPointer<QTimer> activeRefreshTimer_;
+    bool tableTickDue_ = false;
     QPointer<ClockSetting> clockSetting_;
 };

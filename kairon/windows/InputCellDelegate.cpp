@@ -100,16 +100,21 @@ void InputCellDelegate::paint(QPainter *painter, const QStyleOptionViewItem &opt
         }
     } else {
         const QVariant value = index.data(InputListModel::AttributedTextRole);
-        if (value.canConvert<AttributedText>())
+        if (value.canConvert<AttributedText>()) {
+            PaintedText &painted = painted_[index.row()];
+            painted.origins.clear();
+            painted.cell = option.rect;
             paintText(painter, option.rect, value.value<AttributedText>(),
-                      option.palette.color(QPalette::Text), &lineCaches_[index.row()]);
+                      option.palette.color(QPalette::Text), &painted.lines, &painted.origins);
+        }
     }
     painter->restore();
 }
 
 void InputCellDelegate::paintText(QPainter *painter, const QRect &cell, const AttributedText &text,
                                   const QColor &defaultColor,
-                                  std::vector<TextLineCache> *lineCaches)
+                                  std::vector<TextLineCache> *lineCaches,
+                                  std::vector<QPointF> *origins)
 {
     size_t pieceCount = 0;
     const std::vector<Line> lines = linesOf(text, defaultColor);
@@ -125,6 +130,8 @@ void InputCellDelegate::paintText(QPainter *painter, const QRect &cell, const At
             painter->setFont(piece.font);
             painter->setPen(piece.color);
             const QPointF origin(x, y + line.ascent);
+            if (origins)
+                origins->push_back(painter->transform().map(origin));
             if (lineCaches) {
                 if (lineCaches->size() <= pieceCount)
                     lineCaches->resize(pieceCount + 1);
@@ -138,6 +145,35 @@ void InputCellDelegate::paintText(QPainter *painter, const QRect &cell, const At
         y += line.height();
     }
     painter->restore();
+}
+
+std::optional<QRect> InputCellDelegate::changedTextRect(const QModelIndex &index,
+                                                        const QRect &cell) const
+{
+    const auto found = painted_.find(index.row());
+    const QVariant value = index.data(InputListModel::AttributedTextRole);
+    if (found == painted_.end() || found->second.cell != cell
+        || !value.canConvert<AttributedText>())
+        return std::nullopt;
+    const PaintedText &painted = found->second;
+    std::vector<const Piece *> pieces;
+    const std::vector<Line> lines = linesOf(value.value<AttributedText>(), QColor());
+    for (const Line &line : lines)
+        for (const Piece &piece : line.pieces)
+            pieces.push_back(&piece);
+    if (pieces.size() != painted.origins.size() || pieces.size() > painted.lines.size())
+        return std::nullopt;
+    QRectF changed;
+    for (size_t i = 0; i < pieces.size(); ++i) {
+        const std::optional<QRectF> box
+            = painted.lines[i].changedBox(pieces[i]->text, pieces[i]->font);
+        if (!box)
+            return std::nullopt;
+        if (!box->isEmpty())
+            changed |= box->translated(painted.origins[i]);
+    }
+    // A pixel around for antialiasing.
+    return changed.toAlignedRect().adjusted(-1, -1, 1, 1).intersected(cell);
 }
 
 QSize InputCellDelegate::sizeHint(const QStyleOptionViewItem &, const QModelIndex &index) const

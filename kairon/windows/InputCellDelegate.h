@@ -4,6 +4,7 @@
 #include "kairon/windows/TextLineCache.h"
 
 #include <map>
+#include <optional>
 #include <vector>
 
 #include <QStyledItemDelegate>
@@ -26,9 +27,15 @@ public:
     // default where a run has none).
     // With lineCaches, each piece of text of one format is drawn through its
     // own cache, in order (the vector grows as needed).
+    // The origins of the pieces drawn, in the painter's device, go to origins.
     static void paintText(QPainter *painter, const QRect &cell, const AttributedText &text,
                           const QColor &defaultColor,
-                          std::vector<TextLineCache> *lineCaches = nullptr);
+                          std::vector<TextLineCache> *lineCaches = nullptr,
+                          std::vector<QPointF> *origins = nullptr);
+
+    // The part of a text cell, painted before at cell, that shows its new
+    // text: the glyphs that change. None where the whole cell must be painted.
+    std::optional<QRect> changedTextRect(const QModelIndex &index, const QRect &cell) const;
 
     void paint(QPainter *painter, const QStyleOptionViewItem &option,
                const QModelIndex &index) const override;
@@ -40,6 +47,13 @@ public:
     }
 
 private:
-    // Per row: a table tick repaints every row's time and offset.
-    mutable std::map<int, std::vector<TextLineCache>> lineCaches_;
+    // What a text cell was last painted with. Per row: a table tick repaints
+    // every row's time and offset.
+    struct PaintedText
+    {
+        std::vector<TextLineCache> lines;
+        std::vector<QPointF> origins;
+        QRect cell;
+    };
+    mutable std::map<int, PaintedText> painted_;
 };

@@ -77,7 +77,7 @@ const InputListModel::CellFormats &InputListModel::currentFormats()
     return *formats_;
 }
 
-void InputListModel::reload()
+InputListModel::Changes InputListModel::reload()
 {
     const InputList inputs = AbstractPluginManager::inputPluginInstances();
     const CellFormats &formats = currentFormats();
@@ -121,10 +121,14 @@ void InputListModel::reload()
             changed.emplace_back(i, TextColumn);
     }
     rows_ = std::move(fresh);
+    Changes changes;
+    changes.rowsChanged = newCount != oldCount;
     for (const auto &[row, column] : changed) {
         const QModelIndex cell = index(row, column);
         emit dataChanged(cell, cell);
+        changes.cells.push_back(cell);
     }
+    return changes;
 }
 
 int InputListModel::rowCount(const QModelIndex &parent) const

@@ -36,8 +36,15 @@ public:
 
     explicit InputListModel(const mainWindow &owner);
 
+    // What a reload changed: the cells whose data changed, and whether rows
+    // came or went.
+    struct Changes
+    {
+        bool rowsChanged = false;
+        std::vector<QModelIndex> cells;
+    };
     // Reads every input afresh.
-    void reload();
+    Changes reload();
 
     int rowCount(const QModelIndex &parent = QModelIndex()) const override;
     int columnCount(const QModelIndex &parent = QModelIndex()) const override;

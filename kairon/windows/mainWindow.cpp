@@ -151,7 +151,31 @@ void mainWindow::setSelectedInput(int32_t row)
 
 void mainWindow::updateList(QObject *)
 {
-    model_->reload();
+    QWidget *viewport = allInputsList_ ? allInputsList_->viewport() : nullptr;
+    // Updates switched off from above must stay off.
+    const bool narrow = viewport && viewport->isVisible() && viewport->updatesEnabled();
+    if (!narrow) {
+        model_->reload();
+        return;
+    }
+    // The view repaints a whole cell for each change, though a table tick
+    // mostly changes a few digits of each time: the attribute QWidget::update
+    // looks at keeps the view from doing so, and the changed glyphs alone are
+    // repainted.
+    viewport->setAttribute(Qt::WA_UpdatesDisabled, true);
+    const InputListModel::Changes changes = model_->reload();
+    viewport->setAttribute(Qt::WA_UpdatesDisabled, false);
+    if (changes.rowsChanged) {
+        viewport->update();
+        return;
+    }
+    for (const QModelIndex &cell : changes.cells) {
+        const QRect place = allInputsList_->visualRect(cell);
+        const std::optional<QRect> glyphs = cell.column() == InputListModel::TextColumn
+            ? delegate_->changedTextRect(cell, place)
+            : std::nullopt;
+        viewport->update(glyphs.value_or(place));
+    }
 }
 
 void mainWindow::updateActiveName(const QString &name, const QString &time, StatusLevel status)
