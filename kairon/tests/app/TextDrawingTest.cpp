@@ -397,6 +397,47 @@ TEST(LabelTextPainterTest, PaintsAPlainLabelAsQLabelForEveryAlignment)
     }
 }
 
+TEST(LabelTextPainterTest, PaintsInTheLabelsColoursAtAClocksSizes)
+{
+    const auto colours = [](QColor text, QColor window) {
+        return [=](QLabel &l) {
+            QPalette palette = l.palette();
+            palette.setColor(QPalette::WindowText, text);
+            palette.setColor(QPalette::Window, window);
+            l.setPalette(palette);
+        };
+    };
+    struct Case
+    {
+        const char *what;
+        QFont font;
+        std::function<void(QLabel &)> setUp;
+    };
+    const Case cases[] = {
+        { "white on black", withPixelSize(fixedFont(), 60), colours(Qt::white, Qt::black) },
+        { "half-transparent red", QApplication::font(),
+          colours(QColor(200, 0, 0, 120), QColor(240, 240, 240)) },
+        { "the text role", fixedFont(),
+          [](QLabel &l) {
+              QPalette palette = l.palette();
+              palette.setColor(QPalette::Text, Qt::darkGreen);
+              l.setPalette(palette);
+              l.setForegroundRole(QPalette::Text);
+          } },
+        { "a large clock", withPixelSize(fixedFont(), 96), [](QLabel &l) { l.resize(780, 130); } },
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.what);
+        LabelPair labels(c.font, Qt::AlignCenter, QStringLiteral("12:34:56.07"), c.setUp);
+        for (const QString &text :
+             { QStringLiteral("12:34:56.07"), QStringLiteral("12:34:57.10") }) {
+            labels.setText(text);
+            EXPECT_EQ(labels.painted.grab().toImage(), labels.plain.grab().toImage());
+            EXPECT_TRUE(labels.painter->paintedLast());
+        }
+    }
+}
+
 TEST(LabelTextPainterTest, LeavesToQLabelWhatItDrawsBesidesPlainText)
 {
     struct Case
