@@ -397,7 +397,7 @@ TEST(LabelTextPainterTest, PaintsAPlainLabelAsQLabelForEveryAlignment)
     }
 }
 
-TEST(LabelTextPainterTest, PaintsInTheLabelsColoursAtAClocksSizes)
+TEST(LabelTextPainterTest, PaintsAsQLabelInItsColoursAtAClocksSizesAndRightToLeft)
 {
     const auto colours = [](QColor text, QColor window) {
         return [=](QLabel &l) {
@@ -425,12 +425,19 @@ TEST(LabelTextPainterTest, PaintsInTheLabelsColoursAtAClocksSizes)
               l.setForegroundRole(QPalette::Text);
           } },
         { "a large clock", withPixelSize(fixedFont(), 96), [](QLabel &l) { l.resize(780, 130); } },
+        // Brackets a right-to-left paragraph would mirror.
+        { "a right-to-left window", fixedFont(),
+          [](QLabel &l) {
+              l.setLayoutDirection(Qt::RightToLeft);
+              l.setText(QStringLiteral("<none> (Left)"));
+          } },
     };
     for (const Case &c : cases) {
         SCOPED_TRACE(c.what);
         LabelPair labels(c.font, Qt::AlignCenter, QStringLiteral("12:34:56.07"), c.setUp);
+        const QString plainText = labels.plain.text();
         for (const QString &text :
-             { QStringLiteral("12:34:56.07"), QStringLiteral("12:34:57.10") }) {
+             { plainText, QStringLiteral("12:34:57.10"), QStringLiteral("12:34:57.11") }) {
             labels.setText(text);
             EXPECT_EQ(labels.painted.grab().toImage(), labels.plain.grab().toImage());
             EXPECT_TRUE(labels.painter->paintedLast());
