@@ -545,14 +545,21 @@ TEST(LabelTextPainterTest, SetTextRepaintsOnlyTheChangedGlyphsWhereTheLayoutIsKe
         const QRect repainted = paints.region.boundingRect();
         if (c.partly) {
             EXPECT_LT(repainted.width(), shown.width());
-            EXPECT_TRUE(repainted.contains(differingPixels(plainBefore, plainAfter)));
+            const QRect changed = differingPixels(plainBefore, plainAfter);
+            const qreal ratio = plainAfter.devicePixelRatio();
+            EXPECT_TRUE(repainted.contains(
+                QRectF(QPointF(changed.topLeft()) / ratio, QSizeF(changed.size()) / ratio)
+                    .toAlignedRect()));
         } else {
             EXPECT_EQ(repainted, shown.rect());
         }
-        // What the screen shows, not a fresh paint of the whole label.
-        const QImage onScreen = shown.screen()->grabWindow(shown.winId()).toImage();
-        EXPECT_EQ(onScreen.convertToFormat(QImage::Format_ARGB32_Premultiplied),
-                  plainAfter.convertToFormat(QImage::Format_ARGB32_Premultiplied));
+        // What the screen shows, not a fresh paint of the whole label (offscreen,
+        // a scaled screen gives back only a logical size of its pixels).
+        if (shown.devicePixelRatio() == 1) {
+            const QImage onScreen = shown.screen()->grabWindow(shown.winId()).toImage();
+            EXPECT_EQ(onScreen.convertToFormat(QImage::Format_ARGB32_Premultiplied),
+                      plainAfter.convertToFormat(QImage::Format_ARGB32_Premultiplied));
+        }
         shown.hide();
     }
 }
