@@ -27,6 +27,12 @@ TEST(FancyTimeString, Labels)
         { TCMDTime::initWithHour(1, 0, 0, 29, 30, true), true, "01:00:00.29" },
         { TCMDTime::initWithHour(0, 0, 0, 119, 120, false), true, "00:00:00.119" },
         { TCMDTime::initWithTimeInFrames(0xFFFFFFFFu, 1, false), true, "1193046:28:15.00" },
+        // Two digits up to 99, as many as needed from 100 on.
+        { TCMDTime::initWithHour(0, 0, 0, 99, 120, false), true, "00:00:00.99" },
+        { TCMDTime::initWithHour(0, 0, 0, 100, 120, false), true, "00:00:00.100" },
+        { TCMDTime::initWithTimeInFrames((99 * 3600 + 59 * 60 + 59) * 2 + 1, 2, false), true,
+          "99:59:59.01" },
+        { TCMDTime::initWithTimeInFrames(100 * 3600, 1, false), false, "100:00:00" },
     };
     for (const Row &r : rows)
         EXPECT_EQ(fancyTimeString(r.label, r.withFrames), r.expected) << r.expected;
@@ -66,6 +72,10 @@ TEST(FancyOffsetString, Offsets)
         { { 1, 500000 }, 0, true, "+00:00:01.00", "00" },
         { { 1, 500000 }, -30, true, "+00:00:01.15", "15" },
         { { 0, 500000 }, 1000, true, "+00:00:00.500", "500" },
+        { { 0, 250000 }, 396, true, "+00:00:00.99", "99" },
+        { { 0, 250000 }, 400, true, "+00:00:00.100", "100" },
+        { { -9, -250000 }, 400, true, "-00:00:09.100", "100" },
+        { { 0, 250000 }, 36, true, "+00:00:00.09", "09" },
         // The 32-bit float: at twelve hours the step is about 4 ms.
         { { 43199, 990000 }, 1000, true, "+11:59:59.988", "988" },
         { { 43199, 999000 }, 1000, true, "+12:00:00.00", "00" }, // rounds up to twelve hours
