@@ -91,3 +91,10 @@ QString fancyOffsetString_FramesOnly(TimeDelta offset, int32_t fraction)
     appendTwoDigits(text, static_cast<uint64_t>(offsetParts(offset, fraction).frames));
     return text;
 }
+
+QString fancyFramesString(const std::shared_ptr<const TCMDTime> &time)
+{
+    QString text;
+    appendTwoDigits(text, time ? time->frame() : 0);
+    return text;
+}

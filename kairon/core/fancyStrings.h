@@ -23,3 +23,6 @@ QString fancyOffsetString(TimeDelta offset, int32_t fraction, bool withFrames);
 
 // Only the frames field of fancyOffsetString, "FF", unsigned.
 QString fancyOffsetString_FramesOnly(TimeDelta offset, int32_t fraction);
+
+// The time's frame, at least two digits ("00" without a time).
+QString fancyFramesString(const std::shared_ptr<const TCMDTime> &time);

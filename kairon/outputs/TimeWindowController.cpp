@@ -180,7 +180,7 @@ void TimeWindowController::updateTime(std::shared_ptr<const TCMDTime> time, Time
     if (!showOffset_) {
         big = fancyTimeString(time, false);
         if (showFrames)
-            frames = QString::asprintf(".%02u", time ? time->frame() : 0u);
+            frames = QLatin1Char('.') + fancyFramesString(time);
     } else {
         big = fancyOffsetString(offset, offsetFraction, false);
         if (showFrames)

@@ -1,11 +1,14 @@
 #include "kairon/outputs/TrayTitleIconEngine.h"
 
+#include "kairon/windows/TextLineCache.h"
+
 #include <QFont>
 #include <QFontMetricsF>
 #include <QHash>
 #include <QPainter>
 #include <QPixmap>
 #include <QRegularExpression>
+#include <vector>
 
 namespace {
 
@@ -90,6 +93,8 @@ struct FittedShape
     QFont font;
     QList<qreal> widths;
     qreal capHeight = 0;
+    // One per line: a new frame changes a digit or two of the same layout.
+    mutable std::vector<TextLineCache> lineCaches;
 };
 
 // Worked out once per shape and slot, not at every frame: the layout, the
@@ -188,7 +193,9 @@ void TrayTitleIconEngine::paint(QPainter *painter, const QRect &rect, QIcon::Mod
         const qreal x = rect.x() + (rect.width() - fit.widths[i]) / 2;
         // Digits have no descenders: centre the cap height in the line.
         const qreal baseline = rect.y() + lineHeight * i + (lineHeight + fit.capHeight) / 2;
-        painter->drawText(QPointF(x, baseline), lines[i]);
+        if (fit.lineCaches.size() < size_t(lines.size()))
+            fit.lineCaches.resize(size_t(lines.size()));
+        fit.lineCaches[size_t(i)].draw(*painter, QPointF(x, baseline), lines[i]);
     }
     painter->restore();
 }

@@ -8,6 +8,7 @@
 #include <QPixmap>
 #include <algorithm>
 #include <cmath>
+#include <optional>
 #include <vector>
 
 namespace {
@@ -32,7 +33,10 @@ struct Line
 // The cell's text cut at its line breaks into pieces of one format each.
 // The cells are left-aligned lines that never wrap: drawn directly, they
 // need no text document, which would be laid out again at every reload.
-std::vector<Line> linesOf(const AttributedText &cell, const QColor &defaultColor)
+// Without metrics, the lines have their pieces and no heights.
+enum class Metrics { Measured, Skipped };
+std::vector<Line> linesOf(const AttributedText &cell, const QColor &defaultColor,
+                          Metrics metrics = Metrics::Measured)
 {
     std::vector<Line> lines(1);
     for (const QTextLayout::FormatRange &run : cell.runs) {
@@ -41,15 +45,18 @@ std::vector<Line> linesOf(const AttributedText &cell, const QColor &defaultColor
             ? run.format.foreground().color()
             : defaultColor;
         const QFont font = run.format.font();
-        const QFontMetricsF metrics(font);
+        const std::optional<QFontMetricsF> fontMetrics
+            = metrics == Metrics::Measured ? std::optional<QFontMetricsF>(font) : std::nullopt;
         for (qsizetype i = 0; i < parts.size(); ++i) {
             if (i > 0)
                 lines.emplace_back();
             Line &line = lines.back();
             // A line's height is that of its tallest font, even where the run
             // has no text on it (a line break ends the line in its format).
-            line.ascent = std::max(line.ascent, metrics.ascent());
-            line.descent = std::max(line.descent, metrics.descent());
+            if (fontMetrics) {
+                line.ascent = std::max(line.ascent, fontMetrics->ascent());
+                line.descent = std::max(line.descent, fontMetrics->descent());
+            }
             if (!parts[i].isEmpty())
                 line.pieces.push_back({ parts[i], font, color });
         }
@@ -157,7 +164,8 @@ std::optional<QRect> InputCellDelegate::changedTextRect(const QModelIndex &index
         return std::nullopt;
     const PaintedText &painted = found->second;
     std::vector<const Piece *> pieces;
-    const std::vector<Line> lines = linesOf(value.value<AttributedText>(), QColor());
+    const std::vector<Line> lines
+        = linesOf(value.value<AttributedText>(), QColor(), Metrics::Skipped);
     for (const Line &line : lines)
         for (const Piece &piece : line.pieces)
             pieces.push_back(&piece);

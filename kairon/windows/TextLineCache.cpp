@@ -13,6 +13,11 @@ bool isPlainAscii(const QString &text)
     return true;
 }
 
+bool isAsciiDigit(QChar c)
+{
+    return c >= QLatin1Char('0') && c <= QLatin1Char('9');
+}
+
 // Fonts whose lines are drawn with more than glyphs.
 bool isDecorated(const QFont &font)
 {
@@ -35,7 +40,7 @@ bool TextLineCache::reuses(const QString &text, const QFont &font) const
         return false;
     for (qsizetype i = 0; i < text.size(); ++i) {
         const QChar now = text.at(i), before = text_.at(i);
-        if (now != before && !(now.isDigit() && before.isDigit()))
+        if (now != before && !(isAsciiDigit(now) && isAsciiDigit(before)))
             return false;
     }
     return true;
