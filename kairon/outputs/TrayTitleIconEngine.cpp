@@ -135,6 +135,28 @@ QStringList withDigitsOf(const QString &title, QStringList lines)
     return lines;
 }
 
+// A dark badge of our own, the panel may be light or dark; drawn once per
+// size: a rounded shape, antialiased, at every frame was half an icon's cost.
+const QPixmap &badge(const QSize &size, qreal pixelRatio)
+{
+    static thread_local QHash<QPair<QSize, qreal>, QPixmap> badges;
+    const QPair<QSize, qreal> key(size, pixelRatio);
+    if (auto it = badges.constFind(key); it != badges.constEnd())
+        return *it;
+    if (badges.size() > 16)
+        badges.clear();
+    QPixmap pixmap(size * pixelRatio);
+    pixmap.setDevicePixelRatio(pixelRatio);
+    pixmap.fill(Qt::transparent);
+    QPainter painter(&pixmap);
+    painter.setRenderHint(QPainter::Antialiasing);
+    const qreal radius = qMin(size.width(), size.height()) / 6.0;
+    painter.setPen(Qt::NoPen);
+    painter.setBrush(QColor(20, 20, 20, 230));
+    painter.drawRoundedRect(QRectF(QPointF(0, 0), QSizeF(size)), radius, radius);
+    return *badges.insert(key, pixmap);
+}
+
 } // namespace
 
 TrayTitleIconEngine::TrayTitleIconEngine(QString title)
@@ -179,12 +201,7 @@ void TrayTitleIconEngine::paint(QPainter *painter, const QRect &rect, QIcon::Mod
     const QStringList lines = withDigitsOf(title_, fit.lines);
     const qreal lineHeight = rect.height() / qreal(lines.size());
     painter->save();
-    painter->setRenderHint(QPainter::Antialiasing);
-    // A dark badge of our own: the panel may be light or dark.
-    const qreal radius = qMin(rect.width(), rect.height()) / 6.0;
-    painter->setPen(Qt::NoPen);
-    painter->setBrush(QColor(20, 20, 20, 230));
-    painter->drawRoundedRect(QRectF(rect), radius, radius);
+    painter->drawPixmap(rect.topLeft(), badge(rect.size(), painter->device()->devicePixelRatioF()));
     // Drawn as text, not as outlines, so the glyphs are hinted and crisp at
     // the few pixels a tray slot has.
     painter->setFont(fit.font);

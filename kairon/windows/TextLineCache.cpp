@@ -34,6 +34,23 @@ QList<quint32> TextLineCache::glyphsOf(const QString &text) const
     return glyphs;
 }
 
+std::optional<QList<quint32>> TextLineCache::glyphsAfterDigitChange(const QString &text) const
+{
+    QList<quint32> glyphs = glyphs_;
+    for (qsizetype i = 0; i < text.size(); ++i) {
+        const QChar now = text.at(i);
+        if (now == text_.at(i))
+            continue;
+        const auto digit = size_t(now.unicode() - u'0');
+        // Digits of one font share one advance in nearly every font; where
+        // they do not, the positions kept would be wrong for this text.
+        if (digitGlyphs_[digit] == 0 || digitAdvances_[digit] != advances_.at(i))
+            return std::nullopt;
+        glyphs[i] = digitGlyphs_[digit];
+    }
+    return glyphs;
+}
+
 bool TextLineCache::reuses(const QString &text, const QFont &font) const
 {
     if (!valid_ || text.size() != text_.size() || font != font_)
@@ -50,9 +67,10 @@ std::optional<QRectF> TextLineCache::changedBox(const QString &text, const QFont
 {
     if (!reuses(text, font))
         return std::nullopt;
-    const QList<quint32> glyphs = glyphsOf(text);
-    if (glyphs.isEmpty() || rawFont_.advancesForGlyphIndexes(glyphs) != advances_)
+    const std::optional<QList<quint32>> found = glyphsAfterDigitChange(text);
+    if (!found)
         return std::nullopt;
+    const QList<quint32> &glyphs = *found;
     QRectF box;
     for (qsizetype i = 0; i < glyphs.size(); ++i) {
         if (glyphs.at(i) == glyphs_.at(i))
@@ -67,11 +85,9 @@ void TextLineCache::draw(QPainter &painter, const QPointF &origin, const QString
 {
     lastDrawReused_ = false;
     if (reuses(text, painter.font())) {
-        const QList<quint32> glyphs = text == text_ ? glyphs_ : glyphsOf(text);
-        // Digits of one font share one advance in nearly every font; where
-        // they do not, the positions kept would be wrong for this text.
-        if (!glyphs.isEmpty()
-            && (glyphs == glyphs_ || rawFont_.advancesForGlyphIndexes(glyphs) == advances_)) {
+        const std::optional<QList<quint32>> found = glyphsAfterDigitChange(text);
+        if (found) {
+            const QList<quint32> &glyphs = *found;
             QGlyphRun run;
             run.setRawFont(rawFont_);
             run.setGlyphIndexes(glyphs);
@@ -119,6 +135,14 @@ void TextLineCache::learn(const QPainter &painter, const QString &text)
     for (QPointF &position : positions_)
         position -= baseline;
     advances_ = rawFont_.advancesForGlyphIndexes(glyphs_);
+    const QList<quint32> digitGlyphs = rawFont_.glyphIndexesForString(QStringLiteral("0123456789"));
+    if (digitGlyphs.size() != qsizetype(digitGlyphs_.size()))
+        return;
+    const QList<QPointF> digitAdvances = rawFont_.advancesForGlyphIndexes(digitGlyphs);
+    for (size_t d = 0; d < digitGlyphs_.size(); ++d) {
+        digitGlyphs_[d] = digitGlyphs.at(qsizetype(d));
+        digitAdvances_[d] = digitAdvances.at(qsizetype(d));
+    }
     font_ = font;
     text_ = text;
     valid_ = true;

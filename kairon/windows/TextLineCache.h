@@ -6,6 +6,7 @@
 #include <QPointF>
 #include <QRawFont>
 #include <QString>
+#include <array>
 #include <optional>
 
 class QPainter;
@@ -40,6 +41,10 @@ private:
     void learn(const QPainter &painter, const QString &text);
     // The glyphs of text in the kept font, or none when one is missing.
     QList<quint32> glyphsOf(const QString &text) const;
+    // The kept glyphs with the digits text changes put in, for a text that
+    // reuses the layout; none where a new digit's glyph is missing or its
+    // advance differs from the glyph it replaces.
+    std::optional<QList<quint32>> glyphsAfterDigitChange(const QString &text) const;
 
     bool valid_ = false;
     QFont font_;
@@ -48,5 +53,8 @@ private:
     QList<quint32> glyphs_;
     QList<QPointF> positions_;
     QList<QPointF> advances_;
+    // Looked up once per layout: a new time changes only digits.
+    std::array<quint32, 10> digitGlyphs_ {};
+    std::array<QPointF, 10> digitAdvances_ {};
     bool lastDrawReused_ = false;
 };
