@@ -44,8 +44,8 @@ pids+=("$pipewire_pid")
 ltcsource_start "$build" "$dir/ltcsource.out" --name "Kairon Demo LTC" --fps 25 --offset 2.5 || exit 1
 pids+=("$ltcsource_pid")
 
-ticks() { awk '{ print $14 + $15 }' "/proc/$1/stat" 2>/dev/null || echo 0; } # utime + stime
-hz=$(getconf CLK_TCK)
+# Nanoseconds on a CPU, summed over the process's threads: finer than clock ticks.
+cpu_ns() { cat /proc/"$1"/task/*/schedstat 2>/dev/null | awk '{ s += $1 } END { printf "%d\n", s }'; }
 # The X server's share too: work Kairon hands the server must not hide there.
 xserver=$(pgrep -x -P "$PPID" Xvfb || true)
 
@@ -61,20 +61,20 @@ measure() {
   timeout 30 xdotool search --sync --onlyvisible --name '^Kairon$' >/dev/null 2>&1 || true
   sleep 10 # the LTC input turns green after 60 frames; start-up settles
   local before start after end
-  before=$(ticks "$kairon")
+  before=$(cpu_ns "$kairon")
   local xbefore=0 xafter=0
-  [ -n "$xserver" ] && xbefore=$(ticks "$xserver")
+  [ -n "$xserver" ] && xbefore=$(cpu_ns "$xserver")
   start=$(date +%s.%N)
   sleep "$seconds"
-  after=$(ticks "$kairon")
-  [ -n "$xserver" ] && xafter=$(ticks "$xserver")
+  after=$(cpu_ns "$kairon")
+  [ -n "$xserver" ] && xafter=$(cpu_ns "$xserver")
   end=$(date +%s.%N)
   local rss hwm
   rss=$(awk '/^VmRSS/ { print $2 }' "/proc/$kairon/status")
   hwm=$(awk '/^VmHWM/ { print $2 }' "/proc/$kairon/status")
-  awk -v l="$1" -v t=$((after - before)) -v hz="$hz" -v s="$start" -v e="$end" -v rss="$rss" -v hwm="$hwm" \
+  awk -v l="$1" -v t=$((after - before)) -v s="$start" -v e="$end" -v rss="$rss" -v hwm="$hwm" \
     -v x=$((xafter - xbefore)) \
-    'BEGIN { printf "%-12s CPU %.2f %% of one core over %.1f s   RSS %.1f MB (peak %.1f MB)   X server %.2f %%\n", l, 100 * t / hz / (e - s), e - s, rss / 1024, hwm / 1024, 100 * x / hz / (e - s) }'
+    'BEGIN { printf "%-12s CPU %.2f %% of one core over %.1f s   RSS %.1f MB (peak %.1f MB)   X server %.2f %%\n", l, 100 * t / 1e9 / (e - s), e - s, rss / 1024, hwm / 1024, 100 * x / 1e9 / (e - s) }'
   kill "$kairon" 2>/dev/null || true
   wait "$kairon" 2>/dev/null || true
 }

@@ -1,12 +1,14 @@
 #include "AppTestSupport.h"
 
 #include "kairon/core/tsyncApp.h"
+#include "kairon/windows/InputListModel.h"
 #include "kairon/windows/mainWindow.h"
 
 #include <QLabel>
 #include <QMessageBox>
 #include <QPushButton>
 #include <QTimer>
+#include <algorithm>
 #include <limits>
 
 using namespace apptest;
@@ -478,3 +480,59 @@ TEST_F(ControllerTest, SetClockRequestWithoutActiveInputDoesNothing)
 }
 
 } // namespace
+
+namespace {
+
+struct TickRates
+{
+    const char *what;
+    double table;
+    double active;
+    bool tableWaits; // for the next active tick
+};
+
+class TableTick : public ControllerTest, public testing::WithParamInterface<TickRates>
+{
+};
+
+// The timers' own signal, as the event loop would send it.
+void fire(QTimer *timer)
+{
+    ASSERT_NE(timer, nullptr);
+    ASSERT_TRUE(QMetaObject::invokeMethod(timer, "timeout", Qt::DirectConnection));
+}
+
+} // namespace
+
+TEST_P(TableTick, WaitsForTheNextActiveTickWhereThatComesAtLeastAsOften)
+{
+    const TickRates &rates = GetParam();
+    auto input = addInput(QStringLiteral("LTC"), kStatusReliable);
+    setDefault(QStringLiteral("syncRefreshFPS"), rates.table);
+    setDefault(QStringLiteral("activeRefreshFPS"), rates.active);
+    applySettings();
+    controller().updateTableTimer();
+    const auto tableText = [this] { return window().model()->index(0, 1).data().toString(); };
+    ASSERT_TRUE(tableText().contains(QStringLiteral("01:02:03.04")));
+
+    input->time = TCMDTime::initWithHour(1, 2, 3, 5, 30, false);
+    fire(controller().syncRefreshTimer());
+    EXPECT_EQ(tableText().contains(QStringLiteral("01:02:03.05")), !rates.tableWaits);
+    fire(controller().activeRefreshTimer());
+    EXPECT_TRUE(tableText().contains(QStringLiteral("01:02:03.05")));
+
+    // Once only: the next active tick does not reload the table again.
+    input->time = TCMDTime::initWithHour(1, 2, 3, 6, 30, false);
+    fire(controller().activeRefreshTimer());
+    EXPECT_TRUE(tableText().contains(QStringLiteral("01:02:03.05")));
+}
+
+INSTANTIATE_TEST_SUITE_P(Rates, TableTick,
+                         testing::Values(TickRates { "defaults", 13, 30, true },
+                                         TickRates { "equal", 20, 20, true },
+                                         TickRates { "active slower", 30, 5, false }),
+                         [](const auto &info) {
+                             std::string name = info.param.what;
+                             std::replace(name.begin(), name.end(), ' ', '_');
+                             return name;
+                         });

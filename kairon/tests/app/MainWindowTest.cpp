@@ -15,6 +15,7 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QPainter>
+#include <QScreen>
 #include <QSignalSpy>
 #include <QTableView>
 #include <QTextCharFormat>
@@ -23,6 +24,7 @@
 #include <QVBoxLayout>
 #include <functional>
 #include <map>
+#include <numeric>
 #include <set>
 #include <utility>
 
@@ -617,4 +619,74 @@ TEST_F(MainWindowTest, CellsLookAsTheirTextLaidOutByATextDocument)
         }
         EXPECT_EQ(actual, expected);
     }
+}
+
+namespace {
+
+// Records the regions a widget is asked to paint.
+struct PaintRegions : QObject
+{
+    std::vector<QRegion> regions;
+    bool eventFilter(QObject *, QEvent *event) override
+    {
+        if (event->type() == QEvent::Paint)
+            regions.push_back(static_cast<QPaintEvent *>(event)->region());
+        return false;
+    }
+};
+
+} // namespace
+
+TEST_F(MainWindowTest, ATableTickRepaintsTheChangedGlyphsAloneAndLooksAsAWholeRepaint)
+{
+    std::vector<std::shared_ptr<FakeInput>> inputs;
+    for (const char *name : { "Constant Time", "Studio LTC (Left)", "System Time" })
+        inputs.push_back(addInput(QString::fromUtf8(name), 10));
+    QWidget &shown = *window->window();
+    shown.resize(500, 560);
+    shown.show();
+    window->updateList(nullptr);
+    for (int round = 0; round < 3; ++round)
+        QCoreApplication::processEvents();
+
+    QWidget &viewport = *window->allInputsList()->viewport();
+    struct Change
+    {
+        const char *what;
+        int row;
+        std::shared_ptr<const TCMDTime> time;
+        bool narrow;
+    };
+    const Change changes[] = {
+        { "a frame", 1, TCMDTime::initWithHour(1, 2, 3, 5, 30, false), true },
+        { "a carry into the hours", 2, TCMDTime::initWithHour(2, 0, 0, 0, 30, false), true },
+        { "a label one digit longer", 0, TCMDTime::initWithHour(100, 2, 3, 4, 30, false), false },
+    };
+    for (const Change &change : changes) {
+        SCOPED_TRACE(change.what);
+        inputs[size_t(change.row)]->time = change.time;
+        PaintRegions painted;
+        viewport.installEventFilter(&painted);
+        window->updateList(nullptr);
+        QCoreApplication::processEvents();
+        viewport.removeEventFilter(&painted);
+
+        const QRect place = window->allInputsList()->visualRect(cell(change.row, 1));
+        const QRegion all = std::accumulate(painted.regions.begin(), painted.regions.end(),
+                                            QRegion(), std::plus<QRegion>());
+        ASSERT_FALSE(all.isEmpty());
+        if (change.narrow) {
+            EXPECT_LT(all.boundingRect().width(), place.width() / 2);
+            EXPECT_LT(all.boundingRect().height(), place.height());
+        } else {
+            EXPECT_TRUE(all.contains(place));
+        }
+        // What the partial repaint left on screen is what a whole one draws.
+        const auto onScreen
+            = [&shown] { return shown.screen()->grabWindow(shown.winId()).toImage(); };
+        const QImage afterTick = onScreen();
+        viewport.repaint();
+        EXPECT_EQ(afterTick, onScreen());
+    }
+    shown.hide();
 }
