@@ -111,7 +111,7 @@ std::optional<QRect> LabelTextPainter::changedRect(const QString &text) const
     if (!paintedLast_ || !originKnown_ || !label_ || label_->font() != originFont_
         || label_->contentsRect() != originRect_)
         return std::nullopt;
-    const std::optional<QRectF> box = line_.changedBox(text, QFont(originFont_, label_));
+    const std::optional<QRectF> box = line_.changedBox(text, resolvedFont_);
     if (!box)
         return std::nullopt;
     // A pixel around for antialiasing; the whole height, which costs little.
@@ -149,7 +149,7 @@ bool LabelTextPainter::learnOrigin(const QRect &rect, int flags, const QString &
 {
     const QFont &font = label_->font();
     if (originKnown_ && rect == originRect_ && flags == originFlags_ && font == originFont_
-        && line_.reuses(text, QFont(font, label_)))
+        && line_.reuses(text, resolvedFont_))
         return true;
     originKnown_ = false;
     TextOriginRecorder recorder(*label_);
@@ -164,6 +164,7 @@ bool LabelTextPainter::learnOrigin(const QRect &rect, int flags, const QString &
     originRect_ = rect;
     originFlags_ = flags;
     originFont_ = font;
+    resolvedFont_ = QFont(font, label_);
     originKnown_ = true;
     return true;
 }

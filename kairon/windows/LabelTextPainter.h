@@ -52,6 +52,8 @@ private:
     QRect originRect_;
     int originFlags_ = 0;
     QFont originFont_;
+    // originFont_ as a painter on the label holds it.
+    QFont resolvedFont_;
     QPointF origin_;
     bool paintedLast_ = false;
 };

@@ -75,8 +75,11 @@ std::optional<QRectF> TextLineCache::changedBox(const QString &text, const QFont
     for (qsizetype i = 0; i < glyphs.size(); ++i) {
         if (glyphs.at(i) == glyphs_.at(i))
             continue;
-        box |= rawFont_.boundingRect(glyphs_.at(i)).translated(positions_.at(i));
-        box |= rawFont_.boundingRect(glyphs.at(i)).translated(positions_.at(i));
+        // Only digits change: both are digits.
+        const auto before = size_t(text_.at(i).unicode() - u'0');
+        const auto after = size_t(text.at(i).unicode() - u'0');
+        box |= digitBoxes_[before].translated(positions_.at(i));
+        box |= digitBoxes_[after].translated(positions_.at(i));
     }
     return box;
 }
@@ -142,6 +145,7 @@ void TextLineCache::learn(const QPainter &painter, const QString &text)
     for (size_t d = 0; d < digitGlyphs_.size(); ++d) {
         digitGlyphs_[d] = digitGlyphs.at(qsizetype(d));
         digitAdvances_[d] = digitAdvances.at(qsizetype(d));
+        digitBoxes_[d] = rawFont_.boundingRect(digitGlyphs_[d]);
     }
     font_ = font;
     text_ = text;

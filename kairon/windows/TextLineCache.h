@@ -56,5 +56,6 @@ private:
     // Looked up once per layout: a new time changes only digits.
     std::array<quint32, 10> digitGlyphs_ {};
     std::array<QPointF, 10> digitAdvances_ {};
+    std::array<QRectF, 10> digitBoxes_ {};
     bool lastDrawReused_ = false;
 };
