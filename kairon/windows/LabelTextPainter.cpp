@@ -142,7 +142,10 @@ bool LabelTextPainter::canPaint() const
         || label.textInteractionFlags() & ~Qt::LinksAccessibleByMouse
         || label.testAttribute(Qt::WA_StyleSheet) || label.style()->inherits("QStyleSheetStyle"))
         return false;
-    return !text.contains(QLatin1Char('&')) && !text.contains(QLatin1Char('\n'));
+    // QLabel aligns and lays a plain text out in the text's own direction;
+    // here it is drawn left to right.
+    return !text.contains(QLatin1Char('&')) && !text.contains(QLatin1Char('\n'))
+        && !text.isRightToLeft();
 }
 
 bool LabelTextPainter::learnOrigin(const QRect &rect, int flags, const QString &text)

@@ -14,8 +14,9 @@ class QLabel;
 // Paints a label's text in place of the label, pixel for pixel as the label
 // would, through a TextLineCache: a running clock's label is repainted many
 // times a second and laying its text out each time was most of the cost.
-// Only plain, one-line, enabled labels without frame, margin, indent, buddy
-// or style sheet are painted so; any other paint is left to the label.
+// Only plain, one-line, left-to-right, enabled labels without frame, margin,
+// indent, buddy or style sheet are painted so; any other paint is left to the
+// label.
 class LabelTextPainter : public QObject
 {
     Q_OBJECT

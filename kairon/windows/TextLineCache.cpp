@@ -41,6 +41,8 @@ std::optional<QList<quint32>> TextLineCache::glyphsAfterDigitChange(const QStrin
         const QChar now = text.at(i);
         if (now == text_.at(i))
             continue;
+        if (!isAsciiDigit(now) || !isAsciiDigit(text_.at(i)))
+            return std::nullopt;
         const auto digit = size_t(now.unicode() - u'0');
         // Digits of one font share one advance in nearly every font; where
         // they do not, the positions kept would be wrong for this text.

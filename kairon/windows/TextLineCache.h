@@ -15,7 +15,7 @@ class QPainter;
 // without laying the text out again when it differs from the last one drawn
 // only in digits of the same advance: the clocks' times and offsets, many
 // times a second. Shaping a short time is most of the cost of repainting it;
-// here a new time costs a character-to-glyph lookup.
+// here a new time costs a table lookup per changed digit.
 //
 // Text that cannot be drawn so (another font or length, a character outside
 // printable ASCII, a glyph missing from the font, a ligature) is drawn by

@@ -472,6 +472,9 @@ TEST(LabelTextPainterTest, LeavesToQLabelWhatItDrawsBesidesPlainText)
           [](QLabel &l) { l.setTextInteractionFlags(Qt::TextSelectableByMouse); } },
         { "an ampersand", [](QLabel &l) { l.setText(QStringLiteral("A & B 12")); } },
         { "two lines", [](QLabel &l) { l.setText(QStringLiteral("12:34\n56.07")); } },
+        // QLabel aligns and lays out by the text's own direction.
+        { "right-to-left text",
+          [](QLabel &l) { l.setText(QString::fromUtf8("\u05e7\u05dc\u05d8")); } },
         { "no text", [](QLabel &l) { l.clear(); } },
         { "narrower than its text", [](QLabel &l) { l.resize(40, 30); } },
     };
