@@ -3,6 +3,7 @@
 #include "orrery/TCMDTime.h"
 #include "platform/UserDefaultsController.h"
 #include "plugins/ltcinput/tests/InputHost.h"
+#include "plugins/ltcinput/tests/LtcTestLines.h"
 #include "tools/testsupport/LtcSourceProcess.h"
 #include "tools/testsupport/PrivatePipeWire.h"
 
@@ -40,7 +41,7 @@ protected:
         delete app_;
         app_ = nullptr;
     }
-    static double seconds(const TimeDelta &d) { return d.tv_sec + d.tv_usec / 1e6; }
+    static double seconds(const TimeDelta &d) { return wrappedSeconds(d); }
 
     static QApplication *app_;
 };

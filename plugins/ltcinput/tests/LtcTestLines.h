@@ -1,7 +1,19 @@
 #pragma once
 
+#include "kairon/core/TimeDelta.h"
+
+#include <cmath>
 #include <cstdio>
 #include <string>
+
+// An input's delta in seconds as the displays and the clock setting read it:
+// the shorter way round a day. A label carries no date, so near midnight a
+// source ahead of the clock gives a delta a day lower, which is the same time.
+inline double wrappedSeconds(const TimeDelta &d)
+{
+    const double s = d.tv_sec + d.tv_usec / 1e6;
+    return s - 86400.0 * std::round(s / 86400.0);
+}
 
 // A frame line as Sondeo prints it.
 inline std::string frameLine(unsigned h, unsigned m, unsigned s, unsigned f, bool dropFrame = false,

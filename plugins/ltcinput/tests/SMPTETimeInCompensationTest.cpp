@@ -74,7 +74,7 @@ Label feedFrames(SMPTETimeIn &in, int count, int64_t offsetNs, int64_t agoNs,
 
 double seconds(const TimeDelta &d)
 {
-    return d.tv_sec + d.tv_usec / 1e6;
+    return wrappedSeconds(d);
 }
 
 TEST(SMPTETimeInCompensation, DeltaIsTheLabelMinusTheStampWhenEverAsked)
