@@ -35,17 +35,8 @@ void drawTimes(benchmark::State &state, bool throughCache)
     }
 }
 
-void BM_drawText(benchmark::State &state)
-{
-    drawTimes(state, false);
-}
-BENCHMARK(BM_drawText);
-
-void BM_textLineCache(benchmark::State &state)
-{
-    drawTimes(state, true);
-}
-BENCHMARK(BM_textLineCache);
+BENCHMARK_CAPTURE(drawTimes, drawText, false);
+BENCHMARK_CAPTURE(drawTimes, textLineCache, true);
 
 // A shown label given a new time and repainted at once, as at each tick.
 void showTimes(benchmark::State &state, bool painted)
@@ -74,17 +65,8 @@ void showTimes(benchmark::State &state, bool painted)
     }
 }
 
-void BM_plainLabel(benchmark::State &state)
-{
-    showTimes(state, false);
-}
-BENCHMARK(BM_plainLabel);
-
-void BM_paintedLabel(benchmark::State &state)
-{
-    showTimes(state, true);
-}
-BENCHMARK(BM_paintedLabel);
+BENCHMARK_CAPTURE(showTimes, plainLabel, false);
+BENCHMARK_CAPTURE(showTimes, paintedLabel, true);
 
 } // namespace
 
