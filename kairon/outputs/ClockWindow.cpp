@@ -2,6 +2,7 @@
 
 #include "platform/UserDefaultsController.h"
 
+#include <QCloseEvent>
 #include <QCursor>
 #include <QGuiApplication>
 #include <QMouseEvent>
@@ -75,6 +76,20 @@ void ClockWindow::mouseReleaseEvent(QMouseEvent *event)
     if (moved_)
         savePosition();
     event->accept();
+}
+
+void ClockWindow::closeEvent(QCloseEvent *event)
+{
+    // Only a close from outside is spontaneous: the controllers' stop and
+    // the application's end close their windows themselves. Switched off
+    // after the close, so the controller's stop does not close the window
+    // again from inside its close.
+    if (event->spontaneous() && !showKeyPath_.isEmpty()) {
+        QMetaObject::invokeMethod(
+            this, [keyPath = showKeyPath_] { userDefaults().setValueForKeyPath(false, keyPath); },
+            Qt::QueuedConnection);
+    }
+    QWidget::closeEvent(event);
 }
 
 void ClockWindow::savePosition()

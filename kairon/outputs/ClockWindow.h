@@ -27,7 +27,14 @@ public:
     QString positionKeyPath() const { return positionKeyPath_; }
     QPointF initialLocation() const { return initialLocation_; }
 
+    // The setting that shows this clock. When the window manager closes the
+    // window (Alt+F4, a pager's close item) the user means the clock to go,
+    // so the setting is switched off: the pane shows it off and the clock
+    // does not come back at the next launch.
+    void setShowKeyPath(const QString &keyPath) { showKeyPath_ = keyPath; }
+
 protected:
+    void closeEvent(QCloseEvent *event) override;
     void mousePressEvent(QMouseEvent *event) override;
     void mouseMoveEvent(QMouseEvent *event) override;
     void mouseReleaseEvent(QMouseEvent *event) override;
@@ -36,6 +43,7 @@ private:
     void savePosition();
 
     QString positionKeyPath_;
+    QString showKeyPath_;
     // Where the mouse went down, relative to the window's top-left corner.
     QPointF initialLocation_;
     bool dragging_ = false;

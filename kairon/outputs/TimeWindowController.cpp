@@ -136,6 +136,7 @@ bool TimeWindowController::loadInterface()
     for (QLabel *field : { title, time, timeFrames })
         LabelHost::wrap(field);
     windowArea_->restoreSavedPosition(QPoint(24, 160));
+    windowArea_->setShowKeyPath(timeClockStartKVO);
     return true;
 }
 

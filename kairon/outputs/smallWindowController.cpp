@@ -80,6 +80,7 @@ bool smallWindowController::loadInterface()
     for (QLabel *field : { title, time, offset })
         LabelHost::wrap(field);
     windowArea_->restoreSavedPosition(QPoint(24, 48));
+    windowArea_->setShowKeyPath(smallClockStartKVO);
     return true;
 }
 

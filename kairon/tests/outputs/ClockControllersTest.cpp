@@ -117,6 +117,20 @@ TEST_P(ShowSettings, OffAtLaunchShowNothingAndStartWhenSwitchedOn)
         << "an update sent while stopped was applied";
 }
 
+// Only a close by the window manager switches a clock off (under Xvfb in
+// clocks-under-xvfb.sh); Kairon closes every window itself when it quits.
+TEST_P(ShowSettings, ClosingEveryWindowAtQuitLeavesTheSettingOn)
+{
+    const ClockCase &clock = GetParam();
+    const QString keyPath = QStringLiteral("values.") + QLatin1String(clock.showKey);
+    setDefault(QLatin1String(clock.showKey), true);
+    auto output = clock.make();
+    ASSERT_TRUE(clock.isShown(*output));
+    QApplication::closeAllWindows();
+    QCoreApplication::processEvents();
+    EXPECT_TRUE(defaults().valueForKeyPath(keyPath).toBool());
+}
+
 INSTANTIATE_TEST_SUITE_P(Clocks, ShowSettings, testing::ValuesIn(clockCases()),
                          [](const auto &info) {
                              std::string n = info.param.name;

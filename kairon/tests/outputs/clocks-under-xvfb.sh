@@ -5,7 +5,8 @@
 # clock and stops its top edge at the screen's top; clicking the large clock
 # leaves the keyboard focus where it was; the clocks and the small clock's
 # place come back at the next launch; the tray menu's "Quit Kairon" ends
-# Kairon; a copy of the tree without the clocks' interface files alerts.
+# Kairon; a copy of the tree without the clocks' interface files alerts; a
+# small clock closed by the window manager stays closed at the next launch.
 # Usage: clocks-under-xvfb.sh <build tree>
 set -uo pipefail
 build=$(cd "${1:?usage: clocks-under-xvfb.sh <build tree>}" && pwd)
@@ -194,3 +195,23 @@ wait "$kairon" 2>/dev/null
 WAYLAND_DISPLAY=wayland-kairon-test XDG_SESSION_TYPE=wayland start_kairon
 wait_main
 echo "on a Wayland session Kairon opened its window on DISPLAY=$DISPLAY"
+
+# Closed by the window manager (Alt+F4), the small clock goes, its setting
+# with it: the next launch shows the large clock alone.
+small=$(window '^Small Clock$')
+[ -n "$small" ] || fail "the small clock did not come back at the launch on Wayland"
+"$build/tests/wm-close" "$small" || fail "could not ask the small clock to close"
+gone '^Small Clock$' || fail "the small clock did not close when the window manager closed it"
+kill -0 "$kairon" 2>/dev/null || fail "closing the small clock ended Kairon"
+[ -n "$(window '^Large Clock$' 5)" ] || fail "closing the small clock closed the large clock"
+kill "$kairon"
+wait "$kairon" 2>/dev/null
+grep -q '^clockShowClock=false$' "$XDG_CONFIG_HOME/Kairon/Kairon.conf" \
+  || fail "the small clock's setting stayed on after it was closed: $(grep clockShow "$XDG_CONFIG_HOME/Kairon/Kairon.conf")"
+start_kairon
+wait_main
+[ -n "$(window '^Large Clock$')" ] || fail "the large clock did not come back after the small one was closed"
+sleep 1
+[ -z "$(xdotool search --onlyvisible --name '^Small Clock$' 2>/dev/null)" ] \
+  || fail "the small clock came back at the next launch after it was closed"
+echo "closed by the window manager, the small clock stayed closed at the next launch"
