@@ -27,9 +27,10 @@ xcb_atom_t internAtom(xcb_connection_t *connection, const char *name)
 
 int usage(FILE *to, int status)
 {
-    std::fprintf(to, "usage: wm-close WINDOW\n"
-                     "Sends WINDOW (an X window id, decimal or 0x hex) the WM_DELETE_WINDOW\n"
-                     "message a window manager sends when the user closes it.\n");
+    std::fprintf(to,
+                 "usage: wm-close WINDOW\n"
+                 "Sends WINDOW (an X window id, decimal or 0x hex) the WM_DELETE_WINDOW\n"
+                 "message a window manager sends when the user closes it.\n");
     return status;
 }
 
@@ -73,7 +74,8 @@ int main(int argc, char **argv)
     std::unique_ptr<xcb_generic_error_t, decltype(&std::free)> error(
         xcb_request_check(connection.get(), sent), &std::free);
     if (error) {
-        std::fprintf(stderr, "wm-close: the X server refused the message (error %u): no window %s?\n",
+        std::fprintf(stderr,
+                     "wm-close: the X server refused the message (error %u): no window %s?\n",
                      unsigned(error->error_code), argv[1]);
         return 1;
     }
