@@ -274,7 +274,10 @@ bool writeLtcFile(const std::string &path, int seconds, int rate)
 TEST_F(SondeoEndToEnd, DecodesAFilePlayedBySourceAndEndsWithIt)
 {
     const std::string path = pipewire.directory() + "/ltc-10h.wav";
-    ASSERT_TRUE(writeLtcFile(path, 3, 48000));
+    // Five seconds, of which at least 40 frames must come through: under
+    // ThreadSanitizer the capture loses well over a second of a file.
+    constexpr int kFileSeconds = 5;
+    ASSERT_TRUE(writeLtcFile(path, kFileSeconds, 48000));
 
     std::unique_ptr<ChildProcess> sondeo;
     {
@@ -286,13 +289,13 @@ TEST_F(SondeoEndToEnd, DecodesAFilePlayedBySourceAndEndsWithIt)
         EXPECT_EQ(source.process().exitCode(), 0);
     }
     ASSERT_TRUE(sondeo->waitForExit(kPatience)) << "Sondeo kept running after the file's node went";
-    const Output out = readFrames(*sondeo, 75, seconds(5));
+    const Output out = readFrames(*sondeo, kFileSeconds * 25, seconds(5));
     EXPECT_TRUE(out.malformed.empty());
     ASSERT_GE(out.frames.size(), 40u) << sondeo->errorText();
     long previous = -1;
     for (const auto &received : out.frames) {
         const FrameLine &f = received.frame;
-        ASSERT_TRUE(f.hours == 10 && f.minutes == 0 && f.seconds < 3 && f.valid(25))
+        ASSERT_TRUE(f.hours == 10 && f.minutes == 0 && f.seconds < kFileSeconds && f.valid(25))
             << "not a frame of the file: " << f.hours << ":" << f.minutes << ":" << f.seconds << "."
             << f.frames;
         EXPECT_GT(f.frameNumber(25), previous);
